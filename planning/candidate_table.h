@@ -1,0 +1,30 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "planning/capture.h"
+#include "routes/route_table.h"
+
+// A map position in map pixels (origin top-left, y downwards).
+struct MapPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// One candidate trip, or one listed route (then only routeIndex and routeNumber are written).
+struct TripCandidate {
+    int32_t routeIndex = 0;   // index in the RouteTable
+    int32_t routeNumber = 0;  // the route's number, as lists and printouts show it
+    CapturePoint boarding;    // where the passenger gets on
+    CapturePoint alighting;   // where the passenger gets off
+    double ride = 0;          // distance ridden along the route, map pixels
+    double score = 0;         // travel time as walking distance / directLength; smaller is better
+};
+
+// The slots of the last query; line k of the route list always stands for slot k. Slots past
+// what an operation writes keep what earlier operations left there.
+struct CandidateTable {
+    std::array<TripCandidate, kMaxRoutes> slots{};
+    int32_t count = 0;       // slots filled by the last trip search (or zone query)
+    int32_t shownCount = 0;  // candidates shown by the last ranking
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// A private profile (INI) file read and written the way the desktop's profile functions do it.
+//   [section]        section and key names match without regard to ASCII case
+//   key = value      blanks around names and values are trimmed; a value in a pair of
+//   ; comment        matching double or single quotes loses them; CR LF reads like LF
+// The first matching section and, within it, the first matching key win.
+
+inline constexpr size_t kProfileValueMax = 99;  // characters of a value that a read takes
+
+// The value of key in section, as stored in the text (trimmed, unquoted, at most 99 characters),
+// or nothing when the text has no such key in that section.
+std::optional<std::string> findProfileString(std::string_view text, std::string_view section,
+                                             std::string_view key);
+
+// The text with key set to value in section: the key's first line in the section has its value
+// replaced in place, or `key=value` is added at the end of the section, or the section with the
+// key is added at the end of the text. Every other byte stays as it was.
+std::string setProfileString(std::string_view text, std::string_view section,
+                             std::string_view key, std::string_view value);
+
+// The value from the file, or defaultValue when the file, the section or the key is missing;
+// at most 99 characters either way.
+std::string getPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue,
+                                    const std::filesystem::path& file);
+
+// Sets the keys in the file in order and replaces the file atomically (its folder and the file
+// are created when missing). False when the file could not be written; the old file is whole.
+bool writePrivateProfileStrings(std::string_view section,
+                                std::span<const std::pair<std::string, std::string>> entries,
+                                const std::filesystem::path& file);
+
+// A value read as a decimal integer: leading blanks skipped, an optional sign, then the digits
+// up to the first other character; no leading digit gives 0; outside the 32-bit range the
+// nearest end of it.
+int32_t parseProfileInt(std::string_view text);
