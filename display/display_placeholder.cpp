@@ -1,0 +1,1 @@
+// Replaced by the map image, surfaces, overlay drawing and printing.

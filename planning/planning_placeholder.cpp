@@ -1,0 +1,1 @@
+// Replaced by the capture geometry, trip search and route queries.

@@ -1,0 +1,25 @@
+#pragma once
+#include <QFont>
+#include <QRect>
+
+// Dialog layouts are given in dialog units: a quarter of the dialog font's average character
+// width horizontally and an eighth of its height vertically, so that a dialog scales with its font.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+
+    int x(int units) const;  // horizontal dialog units to pixels
+    int y(int units) const;  // vertical dialog units to pixels
+    QRect rect(int x, int y, int width, int height) const;
+
+    int baseWidth() const { return m_baseWidth; }    // average character width, pixels
+    int baseHeight() const { return m_baseHeight; }  // character height, pixels
+
+private:
+    int m_baseWidth;
+    int m_baseHeight;
+};
+
+// The sans-serif font of the given point size that the dialogs use (their templates name a
+// sans-serif bitmap font that Linux does not have).
+QFont dialogFont(int pointSize);
