@@ -1,0 +1,121 @@
+#pragma once
+#include <QCursor>
+#include <QMainWindow>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "display/map_image.h"
+#include "display/map_surfaces.h"
+#include "display/overlay_drawing.h"
+#include "planning/candidate_table.h"
+#include "planning/route_queries.h"
+#include "routes/route_table.h"
+#include "settings/search_settings.h"
+#include "shell/map_view.h"
+#include "shell/route_list_window.h"
+#include "shell/scroll_requests.h"
+#include "shell/shell_presenter.h"
+
+class QAction;
+class QScrollBar;
+
+// The two pointer shapes over the map: the map cursor, and the destination cursor shown while a
+// trip query waits for its second click.
+struct MapCursors {
+    QCursor map;
+    QCursor destination;
+};
+
+// The program's one top-level window, titled "Bus": the menu bar, the map view with its two
+// scroll bars, and the owner of the route list window and of the state of the map's queries
+// (query points, scroll offsets, view size, the list flags, the candidate table, the map
+// surfaces).
+//
+// The view size is fixed when the window is made: the window is sized to the map, cut down to
+// the screen's available area, and the map view's size within it (the client area less the menu
+// bar and the scroll bars) becomes ViewWidth x ViewHeight for the whole run, whatever size the
+// window takes later. Where the view widget grows larger (the window is shown maximised), the
+// rest of it shows the background; the scroll ranges follow the fixed view size, not the widget.
+class MapWindow : public QMainWindow, private MapViewInput {
+public:
+    // Builds the window and its map surfaces from the loaded map image (whose file contents are
+    // released here). Gives no window, and the reason, when the surfaces cannot be made.
+    static std::unique_ptr<MapWindow> create(const RouteTable& routes, SearchSettings& settings,
+                                             MapImage& image, const MapCursors& cursors,
+                                             std::filesystem::path settingsFile,
+                                             std::string& failure);
+    ~MapWindow() override;
+
+    // The menu commands, named after what they carry out.
+    void printMapCommand();    // "Печать"
+    void exitCommand();        // "E&xit": closes the window, which ends the run
+    void listRoutesCommand();  // "Маршруты"
+    void clearCommand();       // "Очистить"
+    void parametersCommand();  // "Параметры"
+    void helpCommand();        // "Справка", F1
+    void aboutCommand();       // "&About ...", Alt+"/", Alt+"?"
+
+    // What tests and the other windows look at.
+    const MapViewState& viewState() const { return m_state; }
+    const ListFlags& listFlags() const { return m_flags; }
+    const CandidateTable& candidates() const { return m_candidates; }
+    const MapSurfaces& surfaces() const { return m_surfaces; }
+    MapView* mapView() const { return m_view; }
+    QScrollBar* verticalBar() const { return m_verticalBar; }
+    QScrollBar* horizontalBar() const { return m_horizontalBar; }
+    RouteListWindow* routeList() const { return m_presenter ? m_presenter->routeList() : nullptr; }
+
+    // The choice of line k of the route list: the map is cleared and slot k is drawn alone, as
+    // a whole route or as a trip with its whole route, by what the list holds.
+    void chooseRouteLine(int line);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // One scroll bar and the position it moves.
+    struct ScrollAxis {
+        QScrollBar* bar = nullptr;
+        int32_t* position = nullptr;  // ScrollX or ScrollY
+        int32_t viewSize = 0;
+        int32_t mapSize = 0;
+    };
+
+    MapWindow(const RouteTable& routes, SearchSettings& settings, const MapCursors& cursors,
+              std::filesystem::path settingsFile);
+    MapLoadResult build(MapImage& image);
+    void setUpMenu();
+    void setUpScrollBar(const ScrollAxis& axis);
+    void sliderAction(const ScrollAxis& axis, int action);
+    void scroll(const ScrollAxis& axis, ScrollRequest request, int32_t thumb);
+    RouteListWindow* createRouteList();
+
+    // MapViewInput: the handlers of the map view's pointer and wheel events.
+    void leftClick(QPoint position) override;
+    void leftRelease() override;
+    void rightClick(QPoint position) override;
+    void wheel(int delta) override;
+
+    MapPoint mapPosition(QPoint viewPosition) const;
+
+    const RouteTable& m_routes;
+    SearchSettings& m_settings;
+    const MapCursors m_cursors;
+    const std::filesystem::path m_settingsFile;
+
+    MapSurfaces m_surfaces;
+    MapViewState m_state{};
+    ListFlags m_flags{};
+    CandidateTable m_candidates{};
+    bool m_surfacesMade = false;
+
+    MapView* m_view = nullptr;
+    QScrollBar* m_verticalBar = nullptr;
+    QScrollBar* m_horizontalBar = nullptr;
+    ScrollAxis m_vertical;
+    ScrollAxis m_horizontal;
+    std::unique_ptr<OverlayDrawer> m_drawer;
+    std::unique_ptr<ShellPresenter> m_presenter;
+};

@@ -1,0 +1,116 @@
+#include "shell/route_list_window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include "shell/dialog_units.h"
+
+namespace {
+
+// The window's layout in dialog units, with its 8-point font: 36 x 163, the list box at 4,4 with
+// 28 x 155.
+constexpr int kFontPoints = 8;
+constexpr int kWindowWidth = 36;
+constexpr int kWindowHeight = 163;
+constexpr int kListX = 4;
+constexpr int kListY = 4;
+constexpr int kListWidth = 28;
+constexpr int kListHeight = 155;
+
+// Paints every line as a plain one: no selection, focus frame or hover colour, so that the list
+// never shows a highlighted line, also right after a choice.
+class PlainLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
+}  // namespace
+
+RouteListBox::RouteListBox(std::function<void(int)> chosen, QWidget* parent)
+    : QListWidget(parent), m_chosen(std::move(chosen)) {
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSortingEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::Box);
+    setItemDelegate(new PlainLineDelegate(this));
+    // The keyboard moves the current line; each move is a choice. A click on the line that is
+    // already current moves nothing, so presses are handled in mousePressEvent instead.
+    connect(this, &QListWidget::currentRowChanged, this,
+            [this](int row) { currentLineMoved(row); });
+}
+
+void RouteListBox::currentLineMoved(int row) {
+    if (m_inPress || row < 0 || row >= count()) {
+        return;
+    }
+    m_chosen(row);
+}
+
+void RouteListBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        // Only the left button chooses; the others neither choose nor move the current line.
+        event->accept();
+        return;
+    }
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    m_inPress = true;
+    QListWidget::mousePressEvent(event);  // makes the pressed line current
+    m_inPress = false;
+    if (pressed.isValid()) {
+        m_chosen(pressed.row());
+    }
+}
+
+void RouteListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click is two presses, and each press is a choice.
+    mousePressEvent(event);
+}
+
+RouteListWindow::RouteListWindow(QWidget* owner, std::function<void(int)> chosen)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    const QFont font = dialogFont(kFontPoints);
+    setFont(font);
+    const DialogUnits units(font);
+    setFixedSize(units.x(kWindowWidth), units.y(kWindowHeight));
+    m_list = new RouteListBox(std::move(chosen), this);
+    m_list->setGeometry(units.rect(kListX, kListY, kListWidth, kListHeight));
+    setFocusProxy(m_list);
+}
+
+void RouteListWindow::clearLines() {
+    m_list->clear();
+}
+
+void RouteListWindow::addLine(const QString& text) {
+    m_list->addItem(text);
+}
+
+void RouteListWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter and Esc would close a dialog; this window stays.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void RouteListWindow::closeEvent(QCloseEvent* event) {
+    // The user has no way to close the list; it goes with the map window at the end of the run.
+    event->ignore();
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <QListWidget>
+#include <QWidget>
+#include <functional>
+
+// The list box of the route list window: route numbers in the order added, never sorted, never
+// highlighted. A press of the left button on a line, or a move of the current line by keyboard
+// (or by dragging over the lines), is a choice of that line; choosing the current line again
+// counts too.
+class RouteListBox : public QListWidget {
+public:
+    explicit RouteListBox(std::function<void(int)> chosen, QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void currentLineMoved(int row);
+
+    std::function<void(int)> m_chosen;
+    bool m_inPress = false;  // the press reports its own choice; the move of the current line
+                             // that it causes is not a second one
+};
+
+// The small window over the top-left corner of the map that lists route numbers: a frameless
+// window owned by the map window, created on first use and never closed by the user (Enter, Esc
+// and close requests are ignored). It is shown without taking the keyboard from the map window;
+// a click on it gives it the keyboard.
+class RouteListWindow : public QWidget {
+public:
+    // chosen(k) is called with the line chosen; k is always a line of the list.
+    RouteListWindow(QWidget* owner, std::function<void(int)> chosen);
+
+    void clearLines();
+    void addLine(const QString& text);
+
+    RouteListBox* listBox() const { return m_list; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    RouteListBox* m_list;
+};

@@ -1,0 +1,61 @@
+#include "shell/scroll_requests.h"
+
+#include <algorithm>
+
+namespace {
+
+// Positions are computed in 64 bits: a thumb near the top of its range plus a view size must not
+// wrap around before it is limited.
+int32_t limitBelow(int64_t position) {
+    return static_cast<int32_t>(std::max<int64_t>(position, 0));
+}
+
+int32_t limitAbove(int64_t position, int32_t largest) {
+    return static_cast<int32_t>(std::min<int64_t>(position, largest));
+}
+
+}  // namespace
+
+int32_t largestScrollPosition(int32_t mapSize, int32_t viewSize) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{mapSize} - viewSize, INT32_MIN, INT32_MAX));
+}
+
+int32_t scrolledPosition(ScrollRequest request, int32_t position, int32_t thumb, int32_t viewSize,
+                         int32_t mapSize) {
+    const int32_t largest = largestScrollPosition(mapSize, viewSize);
+    if (largest < 0) {
+        return 0;
+    }
+    switch (request) {
+        case ScrollRequest::LineUp:
+            return limitBelow(int64_t{position} - kScrollLine);
+        case ScrollRequest::LineDown:
+            return limitAbove(int64_t{position} + kScrollLine, largest);
+        case ScrollRequest::PageUp:
+            return limitBelow(int64_t{position} - viewSize);
+        case ScrollRequest::PageDown:
+            return limitAbove(int64_t{position} + viewSize, largest);
+        case ScrollRequest::ThumbPosition:
+        case ScrollRequest::ThumbTrack:
+            return limitAbove(thumb, largest);
+        case ScrollRequest::Top:
+        case ScrollRequest::Bottom:
+        case ScrollRequest::EndScroll:
+            break;
+    }
+    return position;
+}
+
+int32_t wheelScrolledPosition(int32_t position, int32_t delta, int32_t viewSize, int32_t mapSize) {
+    const int32_t largest = largestScrollPosition(mapSize, viewSize);
+    if (largest < 0) {
+        return 0;
+    }
+    // Integer division truncates toward zero, which is the rounding wanted for negative deltas.
+    const int64_t moved = int64_t{position} + delta / kWheelDivisor;
+    if (moved > largest) {
+        return largest;
+    }
+    return limitBelow(moved);
+}
