@@ -1,0 +1,4 @@
+#pragma once
+#include <QCursor>
+QCursor mapCursor();
+QCursor destinationCursor();
