@@ -43,7 +43,7 @@ std::unique_ptr<QPrinter> openDefaultPrinter() {
         return nullptr;
     }
     auto printer = std::make_unique<QPrinter>(queue, QPrinter::HighResolution);
-    // Qt falls back to writing a PDF file when it cannot reach the queue; that is no printer.
+    // Without a print system to drive the queue Qt falls back to PDF output: no printer.
     if (!printer->isValid() || printer->outputFormat() != QPrinter::NativeFormat ||
         printer->printerName() != queue.printerName()) {
         return nullptr;

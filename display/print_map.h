@@ -1,4 +1,5 @@
 #pragma once
+#include <QPen>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -6,7 +7,6 @@
 #include "planning/candidate_table.h"
 
 class QImage;
-class QPen;
 class QPrinter;
 
 // How printing tells the passenger what went wrong: one plain sentence with a caption. The shell
@@ -39,7 +39,7 @@ struct MapPrintout {
     const CandidateTable& table;   // slots 0 to shownCount - 1 give the printed route numbers
     MapPoint start;                // StartPoint: the start circle is drawn around 3 * start
     MapPoint destination;          // DestinationPoint: the other circle, around 3 * destination
-    const QPen& ridePen;           // outlines both circles
+    QPen ridePen;                  // outlines both circles
 };
 
 // Prints one page on printer; printer null (no default queue): the message
@@ -55,8 +55,9 @@ struct MapPrintout {
 //   200 below the row that would come next: the banner line
 //
 // and two circles of radius 20 around 3 * start and 3 * destination, outlined with the ride pen
-// and filled white, over everything else. A text's position is the top-left corner of its line,
-// as the layout counts it. The texts use the printer's default font and colours.
+// and filled white, over everything else. Each number prints as "%d " (with its trailing blank).
+// A text's position is the top-left corner of its line, as the layout counts it. The texts use
+// the printer's default font and colours. The printer's full-page mode is switched off.
 // A working surface that is null while the map has a size cannot be transferred: the message
 // "Ошибка перерисовки" (caption "Ошибка"), and the rest of the page prints.
 // When the page cannot be started (the print job does not open), nothing is drawn or reported.
