@@ -24,7 +24,9 @@
 
 // LeakSanitizer (in the sanitizer build) takes its built-in suppressions from this hook:
 // fontconfig, which Qt uses to find the printer's default font, keeps blocks it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
