@@ -20,7 +20,7 @@
 
 // Print layout tests: printMap draws on a PDF printer, poppler's tools read the page back.
 // pdftotext -bbox gives each word's box in points from the page's top-left corner; pdftoppm
-// renders the page at the printer's resolution, so one rendered pixel is one device pixel.
+// renders the page, and render() below reads it back one device pixel at a time.
 
 // LeakSanitizer (in the sanitizer build) takes its built-in suppressions from this hook:
 // fontconfig, which Qt uses to find the printer's default font, keeps blocks it never frees.
