@@ -22,12 +22,6 @@
 // pdftotext -bbox gives each word's box in points from the page's top-left corner; pdftoppm
 // renders the page, and render() below reads it back one device pixel at a time.
 
-// LeakSanitizer (in the sanitizer build) takes its built-in suppressions from this hook:
-// fontconfig, which Qt uses to find the printer's default font, keeps blocks it never frees.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 void ensureGuiApplication() {
