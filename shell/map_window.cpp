@@ -8,14 +8,30 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPrinter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "display/print_map.h"
 #include "planning/trip_search.h"
 
 namespace {
+
+// Printing's messages as message boxes owned by the map window, with the button OK.
+class MessageBoxes final : public PrintMessages {
+public:
+    explicit MessageBoxes(QWidget* owner) : m_owner(owner) {}
+    void showMessage(const QString& text, const QString& caption) override {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, m_owner);
+        box.exec();
+    }
+
+private:
+    QWidget* m_owner;
+};
 
 QRect availableArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -314,7 +330,14 @@ void MapWindow::clearCommand() {
     clearOverlays(m_surfaces, m_view);
 }
 
-void MapWindow::printMapCommand() {}
+void MapWindow::printMapCommand() {
+    const std::unique_ptr<QPrinter> printer = openDefaultPrinter();
+    const MapPrintout printout{m_surfaces.working, m_surfaces.width, m_surfaces.height,
+                               m_candidates,       m_state.start,    m_state.destination,
+                               ridePen()};
+    MessageBoxes messages(this);
+    printMap(printer.get(), printout, messages);
+}
 
 void MapWindow::parametersCommand() {}
 

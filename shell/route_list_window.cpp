@@ -42,7 +42,8 @@ RouteListBox::RouteListBox(std::function<void(int)> chosen, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::Box);
+    setFrameStyle(QFrame::Box | QFrame::Plain);  // a plain one-pixel border
+    setLineWidth(1);
     setItemDelegate(new PlainLineDelegate(this));
     // The keyboard moves the current line; each move is a choice. A click on the line that is
     // already current moves nothing, so presses are handled in mousePressEvent instead.

@@ -1,6 +1,8 @@
 #pragma once
 #include "display/map_surfaces.h"
 #include "routes/route_table.h"
+#include <QPen>
+inline QPen ridePen() { return QPen(QColor(0, 128, 0), 2); }
 class OverlayDrawer {
 public:
     OverlayDrawer(const RouteTable& r, MapSurfaces& s, const MapViewState& v, QWidget* w) : m_r(r), m_s(s), m_v(v), m_w(w) {}

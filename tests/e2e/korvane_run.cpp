@@ -1,0 +1,60 @@
+#include "korvane_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifndef KORVANE_BINARY
+#error "KORVANE_BINARY names the program under test"
+#endif
+#ifndef KORVANE_DEMO_DIR
+#error "KORVANE_DEMO_DIR names the folder of the demo city"
+#endif
+
+KorvaneRun::KorvaneRun(bool withMap)
+    : m_temporary(QDir::tempPath() + QStringLiteral("/korvane-run-XXXXXX")),
+      m_process(std::make_unique<QProcess>()) {
+    m_folder = QDir(m_temporary.path()).filePath(QStringLiteral("city"));
+    QDir().mkpath(m_folder);
+    QDir().mkpath(QDir(m_temporary.path()).filePath(QStringLiteral("config")));
+    const QDir demo(demoFolder());
+    QFile::copy(demo.filePath(QStringLiteral("Bus.tx2")),
+                QDir(m_folder).filePath(QStringLiteral("Bus.tx2")));
+    if (withMap) {
+        QFile::copy(demo.filePath(QStringLiteral("ff1.dat")),
+                    QDir(m_folder).filePath(QStringLiteral("ff1.dat")));
+    }
+}
+
+KorvaneRun::~KorvaneRun() {
+    if (running()) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+QString KorvaneRun::demoFolder() {
+    const QString folder = QStringLiteral(KORVANE_DEMO_DIR);
+    return QFileInfo::exists(folder + QStringLiteral("/ff1.dat")) &&
+                   QFileInfo::exists(folder + QStringLiteral("/Bus.tx2"))
+               ? folder
+               : QString();
+}
+
+void KorvaneRun::start(const QProcessEnvironment& environment) {
+    QProcessEnvironment own = environment;
+    own.insert(QStringLiteral("XDG_CONFIG_HOME"),
+               QDir(m_temporary.path()).filePath(QStringLiteral("config")));
+    // Leaks are the widget tests' business; the libraries under an X connection keep blocks
+    // to the end of a process, which would turn every normal end into a failure.
+    own.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    m_process->setProcessEnvironment(own);
+    m_process->setWorkingDirectory(m_folder);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->start(QStringLiteral(KORVANE_BINARY), {});
+    m_process->waitForStarted(10000);
+}
+
+bool KorvaneRun::waitForEnd(int timeoutMs) {
+    return m_process->waitForFinished(timeoutMs);
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// One run of the real program in a fresh working folder, with a fresh configuration folder.
+class KorvaneRun {
+public:
+    // The folder gets copies of the demo city's map and route files; withMap false leaves the
+    // map out.
+    explicit KorvaneRun(bool withMap = true);
+    ~KorvaneRun();
+
+    // The folder holding the demo city, or empty when it is not built.
+    static QString demoFolder();
+
+    const QString& folder() const { return m_folder; }
+    void start(const QProcessEnvironment& environment);
+    // Waits for the end; false when the program was still running after the timeout.
+    bool waitForEnd(int timeoutMs);
+    qint64 pid() const { return m_process->processId(); }
+    bool running() const { return m_process->state() != QProcess::NotRunning; }
+    int exitCode() const { return m_process->exitCode(); }
+    bool crashed() const { return m_process->exitStatus() != QProcess::NormalExit; }
+    QString standardError() { return QString::fromUtf8(m_process->readAllStandardError()); }
+
+private:
+    QTemporaryDir m_temporary;
+    QString m_folder;
+    std::unique_ptr<QProcess> m_process;
+};

@@ -1,0 +1,187 @@
+#include "x_session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#ifndef KORVANE_SCREEN_GRAB
+#error "KORVANE_SCREEN_GRAB names the screenshot program"
+#endif
+
+namespace {
+
+constexpr int kStartTimeoutMs = 15000;
+
+void stop(QProcess* process) {
+    if (process == nullptr || process->state() == QProcess::NotRunning) {
+        return;
+    }
+    process->terminate();
+    if (!process->waitForFinished(3000)) {
+        process->kill();
+        process->waitForFinished(3000);
+    }
+}
+
+}  // namespace
+
+QString XSession::missingTools() {
+    QStringList missing;
+    for (const char* program : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+            missing << QString::fromLatin1(program);
+        }
+    }
+    return missing.isEmpty()
+               ? QString()
+               : QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
+}
+
+XSession::XSession() {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/korvane-x-XXXXXX"));
+    folder.setAutoRemove(false);
+    m_folder = folder.path();
+    const QString numberFile = m_folder + QStringLiteral("/display");
+
+    // Xvfb picks a free display number itself and writes it to descriptor 3 once it accepts
+    // connections, so that tests running side by side never collide.
+    m_server = std::make_unique<QProcess>();
+    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server->start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "
+                                    "3>\"$1\" 2>/dev/null"),
+                     QStringLiteral("sh"), numberFile});
+    QElapsedTimer clock;
+    clock.start();
+    QString number;
+    while (clock.elapsed() < kStartTimeoutMs && m_server->state() != QProcess::NotRunning) {
+        QFile file(numberFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromLatin1(file.readAll());
+            if (text.endsWith(QLatin1Char('\n'))) {
+                number = text.trimmed();
+                break;
+            }
+        }
+        QThread::msleep(50);
+    }
+    if (number.isEmpty()) {
+        m_failure = QStringLiteral("Xvfb did not start");
+        return;
+    }
+    const QString display = QStringLiteral(":") + number;
+
+    // Openbox with its default settings: its configuration folder is ours.
+    m_windowManager = std::make_unique<QProcess>();
+    QProcessEnvironment managerEnvironment = QProcessEnvironment::systemEnvironment();
+    managerEnvironment.insert(QStringLiteral("DISPLAY"), display);
+    managerEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder);
+    m_windowManager->setProcessEnvironment(managerEnvironment);
+    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager->setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager->start(QStringLiteral("openbox"), {});
+    m_display = display;
+    while (clock.elapsed() < kStartTimeoutMs) {
+        const auto check =
+            tool(QStringLiteral("xprop"),
+                 {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (check && check->contains(QStringLiteral("window id"))) {
+            return;
+        }
+        QThread::msleep(100);
+    }
+    m_failure = QStringLiteral("openbox did not start");
+    m_display.clear();
+}
+
+XSession::~XSession() {
+    stop(m_windowManager.get());
+    stop(m_server.get());
+    if (!m_folder.isEmpty()) {
+        QDir(m_folder).removeRecursively();
+    }
+}
+
+QProcessEnvironment XSession::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return environment;
+}
+
+std::optional<QString> XSession::tool(const QString& program, const QStringList& arguments,
+                                      int timeoutMs) const {
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        stop(&process);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QImage XSession::screenshot() const {
+    const QString file = m_folder + QStringLiteral("/screen.png");
+    QFile::remove(file);
+    if (!tool(QStringLiteral(KORVANE_SCREEN_GRAB), {file})) {
+        return {};
+    }
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+void XSession::moveTo(QPoint at) const {
+    tool(QStringLiteral("xdotool"),
+         {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+}
+
+void XSession::click(QPoint at, int button) const {
+    moveTo(at);
+    tool(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::number(button)});
+}
+
+void XSession::keys(const QString& keySequence) const {
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), keySequence});
+}
+
+QStringList XSession::windowsOf(qint64 pid) const {
+    const auto found =
+        tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--pid"), QString::number(pid)});
+    return found ? found->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+QRect XSession::geometryOf(const QString& window) const {
+    const auto info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    if (!info) {
+        return {};
+    }
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : info->split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
+        const auto value = [&text] { return text.section(QLatin1Char(':'), 1).trimmed().toInt(); };
+        if (text.startsWith(QStringLiteral("Absolute upper-left X:"))) {
+            x = value();
+        } else if (text.startsWith(QStringLiteral("Absolute upper-left Y:"))) {
+            y = value();
+        } else if (text.startsWith(QStringLiteral("Width:"))) {
+            width = value();
+        } else if (text.startsWith(QStringLiteral("Height:"))) {
+            height = value();
+        }
+    }
+    return QRect(x, y, width, height);
+}
+
+QString XSession::propertyOf(const QString& window, const QString& property) const {
+    return tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, property})
+        .value_or(QString());
+}
