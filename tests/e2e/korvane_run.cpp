@@ -45,9 +45,6 @@ void KorvaneRun::start(const QProcessEnvironment& environment) {
     QProcessEnvironment own = environment;
     own.insert(QStringLiteral("XDG_CONFIG_HOME"),
                QDir(m_temporary.path()).filePath(QStringLiteral("config")));
-    // Leaks are the widget tests' business; the libraries under an X connection keep blocks
-    // to the end of a process, which would turn every normal end into a failure.
-    own.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     m_process->setProcessEnvironment(own);
     m_process->setWorkingDirectory(m_folder);
     m_process->setStandardOutputFile(QProcess::nullDevice());
