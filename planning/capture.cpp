@@ -11,8 +11,12 @@ int32_t usablePointCount(const RouteRecord& record) {
     return std::min(record.pointCount, kMaxRoutePoints);
 }
 
-double pointX(const RouteRecord& record, int32_t k) { return static_cast<double>(record.x[k]); }
-double pointY(const RouteRecord& record, int32_t k) { return static_cast<double>(record.y[k]); }
+double pointX(const RouteRecord& record, int32_t k) {
+    return static_cast<double>(record.x[k]);
+}
+double pointY(const RouteRecord& record, int32_t k) {
+    return static_cast<double>(record.y[k]);
+}
 
 // The capture on segment s of the record, with the segment filled in.
 CapturePoint captureOnSegment(const RouteRecord& record, int32_t s, int32_t qx, int32_t qy) {
@@ -49,9 +53,8 @@ void weighSegment(CaptureSearch& search, const RouteRecord& record, const Search
                                                    pointX(record, i), pointY(record, i));
     const CapturePoint candidate =
         nearestOnSegment(record.x[i], record.y[i], record.x[i + 1], record.y[i + 1], qx, qy);
-    const double position =
-        search.ridden +
-        euclidDistance(pointX(record, i), pointY(record, i), candidate.x, candidate.y);
+    const double position = search.ridden + euclidDistance(pointX(record, i), pointY(record, i),
+                                                           candidate.x, candidate.y);
     const double g = (position - search.bestPosition) / static_cast<double>(settings.skor);
     bool wins;
     if (mode == kBoarding) {
@@ -82,7 +85,8 @@ CapturePoint nearestOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
                               int32_t qy) {
     const double fqx = static_cast<double>(qx);
     const double fqy = static_cast<double>(qy);
-    double best = manhattanDistance(static_cast<double>(x1), static_cast<double>(y1), fqx, fqy) + 2.0;
+    double best =
+        manhattanDistance(static_cast<double>(x1), static_cast<double>(y1), fqx, fqy) + 2.0;
     const double length = euclidDistance(static_cast<double>(x1), static_cast<double>(y1),
                                          static_cast<double>(x2), static_cast<double>(y2));
     // 64-bit throughout: a segment across a large map has i * (x2 - x1) far beyond 32 bits.

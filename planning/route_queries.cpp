@@ -12,8 +12,8 @@ namespace {
 class RouteLine {
 public:
     explicit RouteLine(int32_t number) {
-        m_length = static_cast<size_t>(std::to_chars(m_text, m_text + sizeof m_text, number).ptr -
-                                       m_text);
+        m_length =
+            static_cast<size_t>(std::to_chars(m_text, m_text + sizeof m_text, number).ptr - m_text);
     }
     std::string_view text() const { return {m_text, m_length}; }
 
@@ -23,7 +23,9 @@ private:
 };
 
 // Counts outside the table (which no operation here produces) are kept inside it.
-int32_t slotsInUse(int32_t count) { return std::clamp(count, 0, kMaxRoutes); }
+int32_t slotsInUse(int32_t count) {
+    return std::clamp(count, 0, kMaxRoutes);
+}
 
 }  // namespace
 

@@ -13,8 +13,12 @@ int32_t followingNumber(const RouteTable& routes, int32_t i) {
     return i + 1 < kMaxRoutes ? routes.records[i + 1].number : 0;
 }
 
-double pointX(const RouteRecord& record, int32_t k) { return static_cast<double>(record.x[k]); }
-double pointY(const RouteRecord& record, int32_t k) { return static_cast<double>(record.y[k]); }
+double pointX(const RouteRecord& record, int32_t k) {
+    return static_cast<double>(record.x[k]);
+}
+double pointY(const RouteRecord& record, int32_t k) {
+    return static_cast<double>(record.y[k]);
+}
 
 // The distance ridden from boarding to alighting along the route, the additions in route order.
 double rideLength(const RouteRecord& record, const CapturePoint& boarding,
@@ -30,8 +34,8 @@ double rideLength(const RouteRecord& record, const CapturePoint& boarding,
                                      pointY(record, j + 1));
     }
     const int32_t last = alighting.segment;
-    ride = ride + euclidDistance(pointX(record, last), pointY(record, last), alighting.x,
-                                 alighting.y);
+    ride =
+        ride + euclidDistance(pointX(record, last), pointY(record, last), alighting.x, alighting.y);
     return ride;
 }
 
@@ -86,9 +90,9 @@ void searchTrips(const RouteTable& routes, const SearchSettings& settings, Candi
         slot.boarding = boarding;
         slot.alighting = alighting;
         slot.ride = rideLength(record, boarding, alighting);
-        slot.score = ((slot.ride / static_cast<double>(settings.skor)) + boarding.walk +
-                      alighting.walk) /
-                     directLength;
+        slot.score =
+            ((slot.ride / static_cast<double>(settings.skor)) + boarding.walk + alighting.walk) /
+            directLength;
         table.count = table.count + 1;
     }
 }

@@ -10,7 +10,9 @@
 namespace {
 
 // Walks are square roots of whole numbers; sqrt is correctly rounded, so these compare exactly.
-double root(double squared) { return std::sqrt(squared); }
+double root(double squared) {
+    return std::sqrt(squared);
+}
 
 TEST(Distances, ManhattanAndEuclid) {
     EXPECT_EQ(manhattanDistance(3, -4, -2, 8), 17.0);
@@ -93,9 +95,19 @@ TEST(FindCapture, WeighsWalkingAgainstRiding) {
         {"last point of the route", straight, 200, 0, kBoarding, 9, {199, 0, 1, 200, 1}},
         {"start point of segment 1", straight, 100, 0, kAlighting, 9, {100, 0, 0, 0, 1}},
         // skor 0: every later capture is infinitely far in riding.
-        {"skor 0, boarding runs to the end", longer, 150, 10, kBoarding, 0,
+        {"skor 0, boarding runs to the end",
+         longer,
+         150,
+         10,
+         kBoarding,
+         0,
          {200, 0, root(2600), 0, 2}},
-        {"skor 0, alighting keeps the first", longer, 150, 10, kAlighting, 0,
+        {"skor 0, alighting keeps the first",
+         longer,
+         150,
+         10,
+         kAlighting,
+         0,
          {99, 0, root(2701), 200, 0}},
         {"not-a-number never boards", repeated, -5, 3, kBoarding, 0, {0, 0, root(34), 0, 0}},
         {"not-a-number always alights", repeated, -5, 3, kAlighting, 0, {0, 0, root(34), 0, 1}},
@@ -126,9 +138,9 @@ TEST(FindBoardingBefore, OnlySegmentsBeforeTheLimit) {
         Capture expected;
     };
     const Case cases[] = {
-        {0, {99, 0, root(63101), 200, 0}},   {1, {99, 0, root(63101), 200, 0}},
-        {2, {199, 0, root(22901), 200, 1}},  {3, {299, 0, root(2701), 200, 2}},
-        {4, {350, 0, 10, 101, 3}},           {9, {350, 0, 10, 101, 3}},
+        {0, {99, 0, root(63101), 200, 0}},  {1, {99, 0, root(63101), 200, 0}},
+        {2, {199, 0, root(22901), 200, 1}}, {3, {299, 0, root(2701), 200, 2}},
+        {4, {350, 0, 10, 101, 3}},          {9, {350, 0, 10, 101, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limitSegment);

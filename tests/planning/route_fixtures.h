@@ -57,9 +57,11 @@ struct Capture {
     bool operator==(const Capture&) const = default;
 };
 
-inline Capture captureOf(const CapturePoint& p) { return {p.x, p.y, p.walk, p.sample, p.segment}; }
+inline Capture captureOf(const CapturePoint& p) {
+    return {p.x, p.y, p.walk, p.sample, p.segment};
+}
 
 inline void PrintTo(const Capture& c, std::ostream* os) {
-    *os << std::setprecision(17) << "(" << c.x << "," << c.y << ") walk " << c.walk << " sample " << c.sample
-        << " segment " << c.segment;
+    *os << std::setprecision(17) << "(" << c.x << "," << c.y << ") walk " << c.walk << " sample "
+        << c.sample << " segment " << c.segment;
 }

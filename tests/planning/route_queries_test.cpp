@@ -71,15 +71,35 @@ TEST(RankAndShowTrips, SortsByExchangeAndShowsThePassing) {
         {"count 1 shown", {candidate(0, 0.1)}, 300, 40, {0}, 1, shownTranscript({0})},
         {"count 1 not shown", {candidate(0, 0.4)}, 300, 40, {0}, 0, ""},
         // p, q, r with 2.0, 2.0, 1.0: r swaps with p, so q and p change places (not stable).
-        {"r, q, p", {candidate(0, 2.0), candidate(1, 2.0), candidate(2, 1.0)}, 3000, 40, {2, 1, 0},
-         3, shownTranscript({2, 1, 0})},
+        {"r, q, p",
+         {candidate(0, 2.0), candidate(1, 2.0), candidate(2, 1.0)},
+         3000,
+         40,
+         {2, 1, 0},
+         3,
+         shownTranscript({2, 1, 0})},
         // A not-a-number never compares greater, nor anything greater than it: it stays first.
-        {"not-a-number stays", {candidate(0, kNaN), candidate(1, 1.0), candidate(2, 0.5)}, 3000,
-         40, {0, 2, 1}, 2, shownTranscript({2, 1})},
-        {"infinity is never shown", {candidate(0, inf), candidate(1, 0.2)}, 300, 40, {1, 0}, 1,
+        {"not-a-number stays",
+         {candidate(0, kNaN), candidate(1, 1.0), candidate(2, 0.5)},
+         3000,
+         40,
+         {0, 2, 1},
+         2,
+         shownTranscript({2, 1})},
+        {"infinity is never shown",
+         {candidate(0, inf), candidate(1, 0.2)},
+         300,
+         40,
+         {1, 0},
+         1,
          shownTranscript({1})},
         {"score x 1000 equal to K1", {candidate(0, 0.3)}, 300, 40, {0}, 0, ""},
-        {"score x 1000 just below K1", {candidate(0, 0.2999)}, 300, 40, {0}, 1,
+        {"score x 1000 just below K1",
+         {candidate(0, 0.2999)},
+         300,
+         40,
+         {0},
+         1,
          shownTranscript({0})},
         {"walks equal to K2", {candidate(0, 0.1, 40)}, 300, 40, {0}, 0, ""},
         {"walks just below K2", {candidate(0, 0.1, 39.5)}, 300, 40, {0}, 1, shownTranscript({0})},
@@ -115,8 +135,8 @@ TEST(RankAndShowTrips, SortOrderBeforeFiltering) {
 
 TEST(RankAndShowTrips, CopiesShownSlotsToTheFront) {
     // Sorted already; only slots 1 and 3 pass (slots 0 and 2 walk too much).
-    auto table = tableOf({candidate(0, 0.10, 50), candidate(1, 0.11), candidate(2, 0.12, 50),
-                          candidate(3, 0.13)});
+    auto table = tableOf(
+        {candidate(0, 0.10, 50), candidate(1, 0.11), candidate(2, 0.12, 50), candidate(3, 0.13)});
     RecordingPresenter presenter;
     rankAndShowTrips(*table, SearchSettings{}, presenter);
     EXPECT_EQ(table->shownCount, 2);
