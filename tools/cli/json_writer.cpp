@@ -98,6 +98,12 @@ void JsonWriter::appendQuoted(std::string_view value) {
         if (ch == '"' || ch == '\\') {
             m_text += '\\';
             m_text += ch;
+        } else if (ch == '\n') {
+            m_text += "\\n";
+        } else if (ch == '\r') {
+            m_text += "\\r";
+        } else if (ch == '\t') {
+            m_text += "\\t";
         } else if (byte < 0x20) {
             m_text += "\\u00";
             m_text += kHex[byte >> 4];
