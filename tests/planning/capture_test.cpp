@@ -70,17 +70,17 @@ TEST(NearestOnSegment, Captures) {
 }
 
 TEST(FindCapture, WeighsWalkingAgainstRiding) {
-    const RouteSpec straight{1, 0, {{0, 0}, {100, 0}, {200, 0}}};
-    const RouteSpec longer{1, 0, {{0, 0}, {100, 0}, {200, 0}, {300, 0}}};
+    const RouteShape straight{1, 0, {{0, 0}, {100, 0}, {200, 0}}};
+    const RouteShape longer{1, 0, {{0, 0}, {100, 0}, {200, 0}, {300, 0}}};
     //   P0 (0,0) ---- P1 (100,0)
     //   q (0,50)          |
     //   P3 (0,100) -- P2 (100,100)
-    const RouteSpec uShape{1, 0, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}};
+    const RouteShape uShape{1, 0, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}};
     // Segment 0 has length 0, so segment 1's capture lies at the same position: g is 0 / 0.
-    const RouteSpec repeated{1, 0, {{0, 0}, {0, 0}, {50, 0}}};
+    const RouteShape repeated{1, 0, {{0, 0}, {0, 0}, {50, 0}}};
     struct Case {
         const char* name;
-        RouteSpec route;
+        RouteShape route;
         int32_t qx, qy, mode, skor;
         Capture expected;
     };
@@ -125,7 +125,7 @@ TEST(FindCapture, WeighsWalkingAgainstRiding) {
 }
 
 // Route (0,0) (100,0) ... (400,0), four segments along the x axis.
-const RouteSpec kFourSegments{1, 0, {{0, 0}, {100, 0}, {200, 0}, {300, 0}, {400, 0}}};
+const RouteShape kFourSegments{1, 0, {{0, 0}, {100, 0}, {200, 0}, {300, 0}, {400, 0}}};
 
 TEST(FindBoardingBefore, OnlySegmentsBeforeTheLimit) {
     const auto table = makeTable({kFourSegments});

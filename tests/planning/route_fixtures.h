@@ -13,29 +13,29 @@
 #include "settings/search_settings.h"
 
 // A route as the tests write it: number, kind and its points in route order.
-struct RouteSpec {
+struct RouteShape {
     int32_t number = 1;
     int32_t kind = 0;
     std::vector<std::pair<int32_t, int32_t>> points;
 };
 
-inline RouteRecord makeRecord(const RouteSpec& spec) {
+inline RouteRecord makeRecord(const RouteShape& shape) {
     RouteRecord record;
-    record.number = spec.number;
-    record.kind = spec.kind;
-    record.pointCount = static_cast<int32_t>(spec.points.size());
-    for (size_t k = 0; k < spec.points.size(); ++k) {
-        record.x[k] = spec.points[k].first;
-        record.y[k] = spec.points[k].second;
+    record.number = shape.number;
+    record.kind = shape.kind;
+    record.pointCount = static_cast<int32_t>(shape.points.size());
+    for (size_t k = 0; k < shape.points.size(); ++k) {
+        record.x[k] = shape.points[k].first;
+        record.y[k] = shape.points[k].second;
     }
     return record;
 }
 
 // The tables are large (800 records), so they live on the heap.
-inline std::unique_ptr<RouteTable> makeTable(std::initializer_list<RouteSpec> specs) {
+inline std::unique_ptr<RouteTable> makeTable(std::initializer_list<RouteShape> shapes) {
     auto table = std::make_unique<RouteTable>();
-    for (const RouteSpec& spec : specs) {
-        table->records[table->routeCount] = makeRecord(spec);
+    for (const RouteShape& shape : shapes) {
+        table->records[table->routeCount] = makeRecord(shape);
         table->routeCount = table->routeCount + 1;
     }
     return table;

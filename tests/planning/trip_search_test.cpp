@@ -237,7 +237,7 @@ TEST(SearchTrips, WritesCountAndItsSlotsOnly) {
 // the same arithmetic: any change in the order of the floating-point operations shows here.
 TEST(SearchTrips, BitExactOnIrregularRoutes) {
     // clang-format off
-    const RouteSpec kRoutes[] = {
+    const RouteShape kRoutes[] = {
         {12, 1, {{258, 251}, {300, 229}, {277, 290}, {300, 267}, {254, 300},
                  {261, 266}, {214, 300}, {154, 300}}},
         {40, 0, {{100, 27}, {165, 0}, {110, 0}, {88, 0}, {25, 48},
@@ -343,8 +343,8 @@ TEST(SearchTrips, BitExactOnIrregularRoutes) {
     };
     // clang-format on
     auto routes = std::make_unique<RouteTable>();
-    for (const RouteSpec& spec : kRoutes) {
-        routes->records[routes->routeCount] = makeRecord(spec);
+    for (const RouteShape& shape : kRoutes) {
+        routes->records[routes->routeCount] = makeRecord(shape);
         routes->routeCount = routes->routeCount + 1;
     }
     for (const Case& c : cases) {

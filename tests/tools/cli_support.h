@@ -32,10 +32,10 @@ inline CliRun runInProcess(std::vector<std::string> args, const std::string& inp
 
 // A route database file in the temporary configuration folder.
 inline std::string writeRoutes(const TempConfig& config, const std::string& name,
-                               std::initializer_list<RouteSpec> specs) {
+                               std::initializer_list<RouteShape> shapes) {
     std::vector<RouteRecord> records;
-    for (const RouteSpec& spec : specs) {
-        records.push_back(makeRecord(spec));
+    for (const RouteShape& shape : shapes) {
+        records.push_back(makeRecord(shape));
     }
     const std::filesystem::path file = config.file(name);
     config.write(file, encodeRouteDatabase(records));

@@ -14,8 +14,8 @@ namespace {
 // The score example moved 20 pixels right (a route file holds no negative coordinates):
 // start (20,0), destination (50,40); route 27 boards at (20,5), rides 90 and lets off at (50,37),
 // route 28 runs almost straight there and scores better.
-const RouteSpec kRoute27{27, 0, {{20, 5}, {6, 5}, {6, 37}, {120, 37}}};
-const RouteSpec kRoute28{28, 0, {{20, 1}, {50, 41}}};
+const RouteShape kRoute27{27, 0, {{20, 5}, {6, 5}, {6, 37}, {120, 37}}};
+const RouteShape kRoute28{28, 0, {{20, 1}, {50, 41}}};
 
 const std::string kTrip27 =
     R"({"routeIndex":0,"routeNumber":27,"boarding":{"x":20,"y":5,"walk":5,"sample":0,"segment":0},)"
