@@ -1,5 +1,6 @@
 // The widget tests need one QApplication for the whole run, and a configuration folder of their
-// own so that nothing they do reaches the real home folder.
+// own so that nothing they do reaches the real home folder. A test main that makes the
+// application itself may stand beside this; then only the folder is set up here.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@ public:
         }
         m_config = std::make_unique<TempConfig>();
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_config->dir().string()));
-        m_application = std::make_unique<QApplication>(m_argc, m_argv);
+        if (QCoreApplication::instance() == nullptr) {
+            m_application = std::make_unique<QApplication>(m_argc, m_argv);
+        }
     }
     void TearDown() override {
         m_application.reset();
