@@ -15,7 +15,6 @@
 #include "settings/search_settings.h"
 #include "shell/cursors.h"
 #include "shell/display_guard.h"
-#include "shell/icons.h"
 #include "shell/map_window.h"
 #include "shell/splash_dialog.h"
 
@@ -73,7 +72,6 @@ int main(int argc, char* argv[]) {
         std::cerr << "korvane: " << failure << '\n';
         return kMapRefusedExitCode;
     }
-    window->setWindowIcon(mapWindowIcon());
     window->showMaximized();
 
     // The splash window is modal over the map window: the map is painted but takes no input

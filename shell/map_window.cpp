@@ -17,6 +17,10 @@
 
 #include "display/print_map.h"
 #include "planning/trip_search.h"
+#include "shell/about_dialog.h"
+#include "shell/help_window.h"
+#include "shell/icons.h"
+#include "shell/parameters_dialog.h"
 
 namespace {
 
@@ -66,6 +70,7 @@ MapWindow::MapWindow(const RouteTable& routes, SearchSettings& settings, const M
     // The flags above ask for a sizing border and a minimise button but no maximise button;
     // window managers that honour the hint still maximise the window when the program asks.
     setWindowTitle(QStringLiteral("Bus"));
+    setWindowIcon(mapWindowIcon());
 }
 
 MapLoadResult MapWindow::build(MapImage& image) {
@@ -339,11 +344,20 @@ void MapWindow::printMapCommand() {
     printMap(printer.get(), printout, messages);
 }
 
-void MapWindow::parametersCommand() {}
+void MapWindow::parametersCommand() {
+    // Opens at the top-left corner of the client area, below the menu bar.
+    ParametersDialog dialog(m_settings, m_settingsFile, m_view);
+    dialog.exec();
+}
 
-void MapWindow::helpCommand() {}
+void MapWindow::helpCommand() {
+    openHelp(this);
+}
 
-void MapWindow::aboutCommand() {}
+void MapWindow::aboutCommand() {
+    AboutDialog dialog(this);
+    dialog.exec();
+}
 
 void MapWindow::closeEvent(QCloseEvent* event) {
     // Closing the map window in any way (the Exit command, the close box, the window manager)

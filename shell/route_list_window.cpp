@@ -79,7 +79,9 @@ void RouteListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 RouteListWindow::RouteListWindow(QWidget* owner, std::function<void(int)> chosen)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
+    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+    // A dialog rather than a tool window: Qt lets the owner's window shortcuts act while a tool
+    // window has the keyboard, and the map window's accelerators must not act here.
     setAttribute(Qt::WA_ShowWithoutActivating);
     const QFont font = dialogFont(kFontPoints);
     setFont(font);

@@ -9,12 +9,17 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "map_fixture.h"
+#include "shell/about_dialog.h"
 #include "shell/dialog_units.h"
+#include "shell/help_window.h"
+#include "shell/parameters_dialog.h"
 
 namespace {
 
@@ -83,6 +88,36 @@ void wheel(QWidget* widget, int delta) {
     QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
+}
+
+// Whether the action opens a modal dialog of the given type; check looks at it before it is
+// closed again.
+template <class Dialog>
+bool opensModal(
+    const std::function<void()>& action,
+    const std::function<void(Dialog&)>& check = [](Dialog&) {}) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget())) {
+            seen = true;
+            check(*dialog);
+            dialog->done(0);
+        }
+    });
+    action();
+    QApplication::processEvents();
+    return seen;
+}
+
+// Gives a window the keyboard. (Waiting for the window to be active is not enough: Qt counts a
+// window active while a window it owns has the keyboard.)
+bool activate(QWidget* window) {
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+QWidget* helpWindowOf(const QWidget& window) {
+    return window.findChild<QWidget*>(QString::fromLatin1(HelpWindow::kObjectName));
 }
 
 // The rows of the map around one route, the width of the drawn lines and a little more.
@@ -557,6 +592,49 @@ TEST_F(MapWindowTest, RouteListWindow) {
     routeList->close();
     QApplication::processEvents();
     EXPECT_TRUE(routeList->isVisible());
+}
+
+TEST_F(MapWindowTest, CommandsOpenTheirWindows) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_FALSE(window->windowIcon().isNull());
+
+    EXPECT_TRUE(opensModal<ParametersDialog>([this] { trigger("Параметры"); },
+                                             [this](ParametersDialog& dialog) {
+                                                 EXPECT_EQ(dialog.pos(),
+                                                           view->mapToGlobal(QPoint(0, 0)));
+                                                 EXPECT_EQ(dialog.parentWidget(), window.get());
+                                             }));
+    EXPECT_TRUE(opensModal<AboutDialog>([this] { trigger("&About ..."); }));
+    EXPECT_EQ(helpWindowOf(*window), nullptr);
+    trigger("Справка");
+    ASSERT_NE(helpWindowOf(*window), nullptr);
+    EXPECT_TRUE(helpWindowOf(*window)->isVisible());
+}
+
+TEST_F(MapWindowTest, AcceleratorsActOnlyWhileTheMapWindowHasTheKeyboard) {
+    window->show();
+    for (const Qt::Key key : {Qt::Key_Slash, Qt::Key_Question}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(activate(window.get()));
+        EXPECT_TRUE(opensModal<AboutDialog>(
+            [this, key] { QTest::keyClick(window.get(), key, Qt::AltModifier); }));
+    }
+
+    // The route list window keeps its keys: F1 there opens nothing.
+    leftClick(QPoint(100, 106));
+    RouteListWindow* routeList = window->routeList();
+    ASSERT_NE(routeList, nullptr);
+    ASSERT_TRUE(activate(routeList));
+    QTest::keyClick(routeList->listBox(), Qt::Key_F1);
+    QApplication::processEvents();
+    EXPECT_EQ(helpWindowOf(*window), nullptr);
+
+    ASSERT_TRUE(activate(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    QApplication::processEvents();
+    ASSERT_NE(helpWindowOf(*window), nullptr);
+    EXPECT_TRUE(helpWindowOf(*window)->isVisible());
 }
 
 TEST(MapWindowSmallMap, PositionsStayAtZeroAndClicksBeyondTheMapCount) {

@@ -1,4 +1,0 @@
-#pragma once
-#include <QCursor>
-QCursor mapCursor();
-QCursor destinationCursor();
