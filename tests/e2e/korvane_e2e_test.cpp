@@ -126,6 +126,9 @@ public:
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override {
+        clickDuringSplash =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .find("Splash") != std::string::npos;
         const QString missing = XSession::missingTools();
         if (!missing.isEmpty()) {
             GTEST_SKIP() << "end-to-end tests need Xvfb, openbox, xdotool and x11-utils; "
@@ -174,6 +177,10 @@ protected:
                             [this](const QString& window) { return window != mapWindow; });
             if (splashShown && splashSeenAt < 0) {
                 splashSeenAt = clock.elapsed();
+                if (clickDuringSplash) {
+                    // Far from the splash in the middle of the screen, on the map.
+                    session->click(QPoint(150, session->screenSize().height() - 150), 1);
+                }
             }
             if (!splashShown && splashSeenAt >= 0 && !mapWindow.isEmpty()) {
                 splashGoneAt = clock.elapsed();
@@ -344,9 +351,10 @@ protected:
     Oracle oracle;
     QString mapWindow;
     qint64 mapShownAt = -1, splashSeenAt = -1, splashGoneAt = -1;  // ms from the start
-    QRect client;           // the map window's inside on the screen
-    QPoint origin{-1, -1};  // map position (0, 0) on the screen
-    QRect visible;          // the part of the map (map coordinates) the tests look at
+    bool clickDuringSplash = false;  // a left click on the map while the splash is up
+    QRect client;                    // the map window's inside on the screen
+    QPoint origin{-1, -1};           // map position (0, 0) on the screen
+    QRect visible;                   // the part of the map (map coordinates) the tests look at
 };
 
 TEST_F(Desktop, ComesUpMaximisedAndTheSplashGoesAfterTwoSeconds) {
@@ -363,7 +371,9 @@ TEST_F(Desktop, ComesUpMaximisedAndTheSplashGoesAfterTwoSeconds) {
     EXPECT_GE(shown, 1500) << "the splash went after " << shown << " ms";
     EXPECT_LE(shown, 6000) << "the splash went after " << shown << " ms";
 
-    // The bare map at scroll position 0, pixel for pixel.
+    // The click on the map while the splash was up did nothing: no route list window, and the
+    // bare map at scroll position 0, pixel for pixel.
+    EXPECT_TRUE(routeListArea().isEmpty());
     EXPECT_EQ(settleOn(oracle.surfaces.clean, "bare"), 0);
 }
 
