@@ -313,9 +313,6 @@ void MapWindow::chooseRouteLine(int line) {
     }
     clearOverlays(m_surfaces, m_view);
     const TripCandidate& slot = m_candidates.slots[static_cast<size_t>(line)];
-    if (slot.routeIndex < 0 || slot.routeIndex >= kMaxRoutes) {
-        return;
-    }
     if (m_flags.listShowsWholeRoutes == 1) {
         m_drawer->drawWholeRoute(slot.routeIndex);
     } else {

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPrinter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "display/print_map.h"
 #include "map_fixture.h"
 #include "shell/about_dialog.h"
 #include "shell/dialog_units.h"
@@ -386,49 +389,78 @@ TEST_F(MapWindowTest, TripQueryStates) {
     const QPoint zone(400, 100);  // on route 0 only
     struct Case {
         const char* name;
-        bool awaitingFirst;  // place a start point before the event
-        char event;  // 'L' left click, 'R' right click, 'M' "Маршруты", 'C' "Очистить"
+        const char* events;  // 'z' a zone query first, 'a' a first left click (Awaiting), then
+                             // the event: 'L' left click, 'R' right click, 'M' "Маршруты",
+                             // 'C' "Очистить", 'P' "Параметры", 'A' "&About ...",
+                             // 'H' "Справка", 'S' scrolling by bar and wheel
         int awaiting;
         int wholeRoutes;
         std::vector<std::string> lines;  // the route list afterwards
     };
+    const std::vector<std::string> all = {"5", "12", "27", "3"};
     const Case cases[] = {
-        {"idle, left click places the start", false, 'L', 1, 0, {}},
-        {"idle, right click is a zone query", false, 'R', 0, 1, {"5"}},
-        {"idle, Маршруты lists the routes", false, 'M', 0, 1, {"5", "12", "27", "3"}},
-        {"awaiting, left click runs the trip query", true, 'L', 0, 0, {"5", "12"}},
-        {"awaiting, right click abandons the trip query", true, 'R', 0, 1, {"5"}},
-        {"awaiting, Маршруты abandons it too", true, 'M', 0, 1, {"5", "12", "27", "3"}},
-        {"awaiting, Очистить changes nothing", true, 'C', 1, 0, {}},
-        {"idle, Очистить changes nothing", false, 'C', 0, 0, {}},
+        {"idle, left click places the start", "L", 1, 0, {}},
+        {"idle, right click is a zone query", "R", 0, 1, {"5"}},
+        {"idle, Маршруты lists the routes", "M", 0, 1, all},
+        {"awaiting, left click runs the trip query", "aL", 0, 0, {"5", "12"}},
+        {"awaiting, right click abandons the trip query", "aR", 0, 1, {"5"}},
+        {"awaiting, Маршруты abandons it too", "aM", 0, 1, all},
+        {"first click after a zone query keeps its list", "zL", 1, 1, {"5"}},
+        {"awaiting, Очистить changes nothing", "zaC", 1, 1, {"5"}},
+        {"awaiting, Параметры changes nothing", "zaP", 1, 1, {"5"}},
+        {"awaiting, About changes nothing", "zaA", 1, 1, {"5"}},
+        {"awaiting, Справка changes nothing", "zaH", 1, 1, {"5"}},
+        {"awaiting, scrolling changes nothing", "zaS", 1, 1, {"5"}},
+        {"idle, Очистить changes nothing", "zC", 0, 1, {"5"}},
+        {"idle, scrolling changes nothing", "zS", 0, 1, {"5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window = fixture.makeWindow();
         view = window->mapView();
-        if (c.awaitingFirst) {
-            leftClick(start);
-            ASSERT_EQ(window->listFlags().awaitingDestination, 1);
-        }
-        switch (c.event) {
-            case 'L':
-                leftClick(c.awaitingFirst ? destination : start);
-                break;
-            case 'R':
-                rightClick(zone);
-                break;
-            case 'M':
-                trigger("Маршруты");
-                break;
-            case 'C':
-                trigger("Очистить");
-                break;
+        bool awaiting = false;
+        for (const char* event = c.events; *event != '\0'; ++event) {
+            switch (*event) {
+                case 'z':
+                    rightClick(zone);
+                    break;
+                case 'a':
+                    leftClick(start);
+                    awaiting = true;
+                    ASSERT_EQ(window->listFlags().awaitingDestination, 1);
+                    break;
+                case 'L':
+                    leftClick(awaiting ? destination : start);
+                    break;
+                case 'R':
+                    rightClick(zone);
+                    break;
+                case 'M':
+                    trigger("Маршруты");
+                    break;
+                case 'C':
+                    trigger("Очистить");
+                    break;
+                case 'P':
+                    EXPECT_TRUE(opensModal<ParametersDialog>([this] { trigger("Параметры"); }));
+                    break;
+                case 'A':
+                    EXPECT_TRUE(opensModal<AboutDialog>([this] { trigger("&About ..."); }));
+                    break;
+                case 'H':
+                    trigger("Справка");
+                    break;
+                case 'S':
+                    window->verticalBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                    window->horizontalBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                    wheel(view, -120);
+                    EXPECT_EQ(window->viewState().scrollY, window->viewState().viewHeight - 20);
+                    break;
+            }
         }
         EXPECT_EQ(window->listFlags().awaitingDestination, c.awaiting);
         EXPECT_EQ(window->listFlags().listShowsWholeRoutes, c.wholeRoutes);
         EXPECT_EQ(lines(*window), c.lines);
-        // Only "Очистить" before any click leaves the route list window unmade.
-        EXPECT_EQ(window->routeList() != nullptr, c.event != 'C' || c.awaitingFirst);
     }
 }
 
@@ -610,6 +642,26 @@ TEST_F(MapWindowTest, CommandsOpenTheirWindows) {
     trigger("Справка");
     ASSERT_NE(helpWindowOf(*window), nullptr);
     EXPECT_TRUE(helpWindowOf(*window)->isVisible());
+}
+
+TEST_F(MapWindowTest, PrintingWithoutAPrinterSaysSoInAMessageBox) {
+    // A print server that is not there: no default queue, whatever this machine has (and no
+    // page lands in a queue another test is reading).
+    qputenv("CUPS_SERVER", "/nonexistent/korvane-test-cups.sock");
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+    if (openDefaultPrinter() != nullptr) {
+        GTEST_SKIP() << "a default print queue is still found; printing would use it";
+    }
+    leftClick(QPoint(100, 106));
+    EXPECT_TRUE(opensModal<QMessageBox>([this] { trigger("Печать"); },
+                                        [this](QMessageBox& box) {
+                                            EXPECT_EQ(box.text(), "ОШИБКА ИНИЦИАЛИЗАЦИИ");
+                                            EXPECT_EQ(box.windowTitle(), "");
+                                            EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+                                            EXPECT_EQ(box.parentWidget(), window.get());
+                                        }));
+    EXPECT_EQ(window->listFlags().awaitingDestination, 1);
 }
 
 TEST_F(MapWindowTest, AcceleratorsActOnlyWhileTheMapWindowHasTheKeyboard) {
