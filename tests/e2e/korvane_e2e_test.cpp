@@ -148,14 +148,6 @@ protected:
         locateMap();
     }
 
-    void TearDown() override {
-        if (run && run->running()) {
-            session->tool(QStringLiteral("xdotool"), {QStringLiteral("windowclose"), mapWindow},
-                          3000);
-            run->waitForEnd(5000);
-        }
-    }
-
     // Follows the program's windows until the map window is up and the splash has gone.
     void waitThroughSplash() {
         QElapsedTimer clock;

@@ -28,8 +28,11 @@ KorvaneRun::KorvaneRun(bool withMap)
 
 KorvaneRun::~KorvaneRun() {
     if (running()) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
+        m_process->terminate();
+        if (!m_process->waitForFinished(3000)) {
+            m_process->kill();
+            m_process->waitForFinished(3000);
+        }
     }
 }
 
