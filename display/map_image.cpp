@@ -11,9 +11,9 @@
 namespace {
 
 constexpr uint32_t kFileHeaderBytes = 14;
-constexpr uint32_t kInfoHeaderBytes = 40;   // BITMAPINFOHEADER
-constexpr uint32_t kV4HeaderBytes = 108;    // BITMAPV4HEADER: colour masks and colour space
-constexpr uint32_t kV5HeaderBytes = 124;    // BITMAPV5HEADER: and a colour profile reference
+constexpr uint32_t kInfoHeaderBytes = 40;  // BITMAPINFOHEADER
+constexpr uint32_t kV4HeaderBytes = 108;   // BITMAPV4HEADER: colour masks and colour space
+constexpr uint32_t kV5HeaderBytes = 124;   // BITMAPV5HEADER: and a colour profile reference
 constexpr uint32_t kNoCompression = 0;
 constexpr uint32_t kRle8 = 1;
 constexpr uint32_t kRle4 = 2;
@@ -67,14 +67,18 @@ struct BitmapHeader {
     uint32_t planes = 0;
     uint32_t bitsPerPixel = 0;
     uint32_t compression = 0;
-    uint32_t sizeImage = 0;    // biSizeImage: the compressed size for RLE
-    uint32_t colorsUsed = 0;   // biClrUsed
+    uint32_t sizeImage = 0;   // biSizeImage: the compressed size for RLE
+    uint32_t colorsUsed = 0;  // biClrUsed
     uint32_t paletteEntries = 0;
 };
 
-std::string text(int64_t value) { return std::to_string(value); }
+std::string text(int64_t value) {
+    return std::to_string(value);
+}
 
-std::string sizeText(int64_t width, int64_t height) { return text(width) + " x " + text(height); }
+std::string sizeText(int64_t width, int64_t height) {
+    return text(width) + " x " + text(height);
+}
 
 bool isSupportedEncoding(uint32_t bitsPerPixel, uint32_t compression) {
     if (compression == kNoCompression) {
@@ -142,8 +146,9 @@ std::string checkHeaders(std::span<const std::byte> bytes, BitmapHeader& h) {
         return "the map has a size of zero (" + sizeText(h.width, h.storedHeight) + ")";
     }
     if (h.width > kMaxMapSide || h.rows > kMaxMapSide || h.width * h.rows > kMaxMapPixels) {
-        return "the map is " + sizeText(h.width, h.rows) + " pixels, more than the program shows (" +
-               text(kMaxMapSide) + " on a side, " + text(kMaxMapPixels) + " pixels in all)";
+        return "the map is " + sizeText(h.width, h.rows) +
+               " pixels, more than the program shows (" + text(kMaxMapSide) + " on a side, " +
+               text(kMaxMapPixels) + " pixels in all)";
     }
     if (h.planes != 1) {
         return "the header gives " + text(h.planes) + " colour planes instead of 1";
@@ -168,8 +173,8 @@ std::string checkHeaders(std::span<const std::byte> bytes, BitmapHeader& h) {
         const uint64_t rowBytes = (static_cast<uint64_t>(h.width) * h.bitsPerPixel + 31) / 32 * 4;
         const uint64_t needed = rowBytes * static_cast<uint64_t>(h.rows);
         if (needed > available) {
-            return "the file is shorter than its headers say: the pixel rows need " +
-                   text(needed) + " bytes, " + text(available) + " follow bfOffBits";
+            return "the file is shorter than its headers say: the pixel rows need " + text(needed) +
+                   " bytes, " + text(available) + " follow bfOffBits";
         }
     } else if (h.sizeImage > available) {
         return "the file is shorter than its headers say: the compressed pixels take " +
@@ -206,6 +211,7 @@ bool decodeInto(QImage& image, std::span<const std::byte> bytes) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);  // the headers were checked as a bitmap's
     return reader.read(&image);
 }
 
@@ -289,7 +295,9 @@ QImage decodePixels(std::span<const std::byte> bytes, const BitmapHeader& h, std
     return result;
 }
 
-MapLoadResult refused(std::string reason) { return {false, std::move(reason)}; }
+MapLoadResult refused(std::string reason) {
+    return {false, std::move(reason)};
+}
 
 }  // namespace
 
@@ -352,5 +360,6 @@ MapLoadResult loadMapImage(MapImage& map, const std::filesystem::path& file) {
     if (input.error() != QFileDevice::NoError || (!input.isSequential() && data.size() != size)) {
         return refused("cannot read the file: " + input.errorString().toStdString());
     }
-    return loadMapImage(map, std::as_bytes(std::span(data.constData(), static_cast<size_t>(data.size()))));
+    return loadMapImage(
+        map, std::as_bytes(std::span(data.constData(), static_cast<size_t>(data.size()))));
 }

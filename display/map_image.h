@@ -40,10 +40,10 @@ struct MapLoadResult {
     std::string reason;  // one line, for the user
 };
 
-inline constexpr int32_t kMaxMapSide = 32767;               // pixels on either side
-inline constexpr int64_t kMaxMapPixels = 16384LL * 16384;   // 1 GiB as a 32-bit surface
-inline constexpr int64_t kMaxMapFileBytes = 1LL << 30;      // more than the largest map needs
-inline constexpr int32_t kMaxInfoAreaBytes = 8000;          // info header + colour table
+inline constexpr int32_t kMaxMapSide = 32767;              // pixels on either side
+inline constexpr int64_t kMaxMapPixels = 16384LL * 16384;  // 1 GiB as a 32-bit surface
+inline constexpr int64_t kMaxMapFileBytes = 1LL << 30;     // more than the largest map needs
+inline constexpr int32_t kMaxInfoAreaBytes = 8000;         // info header + colour table
 inline constexpr int32_t kMaxPaletteEntries = 256;
 
 // Reads a map from the bytes of its file. The headers are checked here against what the display

@@ -84,4 +84,6 @@ void clearOverlays(MapSurfaces& surfaces, QWidget* window) {
     }
 }
 
-void releaseMapSurfaces(MapSurfaces& surfaces) { surfaces = MapSurfaces{}; }
+void releaseMapSurfaces(MapSurfaces& surfaces) {
+    surfaces = MapSurfaces{};
+}

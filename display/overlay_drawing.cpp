@@ -12,7 +12,9 @@ QPen walkPen() {
     return QPen(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-QPen ridePen() { return QPen(QColor(0, 128, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen ridePen() {
+    return QPen(QColor(0, 128, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 QPen blackPen() {
     // A cosmetic 1-pixel line with flat ends leaves out its end point, as a polyline drawn from
@@ -67,8 +69,10 @@ public:
         const int width = std::max(m_pen.width(), 1);
         const int outward = width / 2;
         const int inward = (width - 1) / 2;
-        const QRect outline(QPoint(l - outward, t - outward), QPoint(r - 1 + outward, b - 1 + outward));
-        const QRect inside(QPoint(l + 1 + inward, t + 1 + inward), QPoint(r - 2 - inward, b - 2 - inward));
+        const QRect outline(QPoint(l - outward, t - outward),
+                            QPoint(r - 1 + outward, b - 1 + outward));
+        const QRect inside(QPoint(l + 1 + inward, t + 1 + inward),
+                           QPoint(r - 2 - inward, b - 2 - inward));
         m_painter.fillRect(outline, m_pen.color());
         if (inside.isValid()) {
             m_painter.fillRect(inside, Qt::white);

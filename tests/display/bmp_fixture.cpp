@@ -30,8 +30,8 @@ std::vector<std::byte> makeBmp(const BmpSpec& spec) {
     append16(out, spec.planes);
     append16(out, spec.bitsPerPixel);
     append32(out, spec.compression);
-    append32(out, spec.sizeImage != 0 ? spec.sizeImage
-                                      : static_cast<uint32_t>(spec.pixelBytes.size()));
+    append32(out,
+             spec.sizeImage != 0 ? spec.sizeImage : static_cast<uint32_t>(spec.pixelBytes.size()));
     append32(out, 2835);  // 72 dpi
     append32(out, 2835);
     append32(out, spec.colorsUsed);

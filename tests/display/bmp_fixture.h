@@ -9,16 +9,16 @@
 // damage, it needs.
 struct BmpSpec {
     int32_t width = 4;
-    int32_t storedHeight = 2;              // biHeight as written: negative for top-down rows
-    uint32_t headerSize = 40;              // biSize; the bytes past the first 40 are zeros
+    int32_t storedHeight = 2;  // biHeight as written: negative for top-down rows
+    uint32_t headerSize = 40;  // biSize; the bytes past the first 40 are zeros
     uint16_t planes = 1;
     uint16_t bitsPerPixel = 8;
     uint32_t compression = 0;
-    uint32_t sizeImage = 0;                // biSizeImage; 0 writes the pixel bytes' size
-    uint32_t colorsUsed = 0;               // biClrUsed
-    std::vector<QRgb> palette;             // written as RGBQUADs right behind the info header
-    std::vector<uint8_t> pixelBytes;       // pixel rows or a run-length stream, as stored
-    std::optional<uint32_t> offBits;       // bfOffBits; default: right behind the colour table
+    uint32_t sizeImage = 0;           // biSizeImage; 0 writes the pixel bytes' size
+    uint32_t colorsUsed = 0;          // biClrUsed
+    std::vector<QRgb> palette;        // written as RGBQUADs right behind the info header
+    std::vector<uint8_t> pixelBytes;  // pixel rows or a run-length stream, as stored
+    std::optional<uint32_t> offBits;  // bfOffBits; default: right behind the colour table
 };
 
 std::vector<std::byte> makeBmp(const BmpSpec& spec);

@@ -1,9 +1,9 @@
 #include "display/map_canvas.h"
 
+#include <gtest/gtest.h>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "display/overlay_drawing.h"
 #include "tests/display/surface_fixture.h"
@@ -40,8 +40,8 @@ TEST(MapCanvas, ShowsTheViewTopLeftAndTheBackgroundElsewhere) {
     ASSERT_EQ(shown.size(), QSize(60, 50));
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 60; ++x) {
-            const QRgb expected = x < 20 && y < 10 ? surfaces.working.pixel(30 + x, 30 + y)
-                                                   : background.rgb();
+            const QRgb expected =
+                x < 20 && y < 10 ? surfaces.working.pixel(30 + x, 30 + y) : background.rgb();
             ASSERT_EQ(shown.pixel(x, y), expected) << "pixel " << x << "," << y;
         }
     }

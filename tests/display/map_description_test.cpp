@@ -16,7 +16,8 @@ TEST(DescribeMapJson, GivesTheMembersInContractOrder) {
     eightBit.width = 5;
     eightBit.storedHeight = 3;
     eightBit.palette = testPalette(256);
-    eightBit.pixelBytes = packRows(std::vector<std::vector<uint8_t>>(3, std::vector<uint8_t>(5)), 8);
+    eightBit.pixelBytes =
+        packRows(std::vector<std::vector<uint8_t>>(3, std::vector<uint8_t>(5)), 8);
     BmpSpec rle4;
     rle4.width = 4;
     rle4.storedHeight = 2;

@@ -1,11 +1,11 @@
 #include "display/map_image.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +61,9 @@ BmpSpec goodSpec() {
     return spec;
 }
 
-std::filesystem::path sharedTestData() { return std::filesystem::path(KORVANE_SHARED_TESTDATA); }
+std::filesystem::path sharedTestData() {
+    return std::filesystem::path(KORVANE_SHARED_TESTDATA);
+}
 
 TEST(LoadMapImage, ReadsEachAcceptedLayout) {
     struct Case {
@@ -145,16 +147,26 @@ TEST(LoadMapImage, RunLengthStreamsLeaveSkippedPixelsBlack) {
         uint16_t bitsPerPixel;
         uint32_t compression;
         int colours;
-        std::vector<uint8_t> stream;  // bottom row first
+        std::vector<uint8_t> stream;             // bottom row first
         std::vector<std::vector<int>> expected;  // [y][x] palette index, -1 skipped (black)
     };
     // RLE8, bottom row: a run of four 1s, end of line; top row: three pixels given one by one
     // (padded to a word), then the end of the bitmap before the fourth.
-    const std::vector<uint8_t> runsAndEnd = {0x04, 0x01, 0x00, 0x00, 0x00, 0x03, 0x02,
-                                             0x03, 0x01, 0x00, 0x00, 0x01};
+    const std::vector<uint8_t> runsAndEnd = {0x04, 0x01, 0x00, 0x00, 0x00, 0x03,
+                                             0x02, 0x03, 0x01, 0x00, 0x00, 0x01};
     const Case cases[] = {
-        {"RLE8 ending early, small colour table", 8, 1, 4, runsAndEnd, {{2, 3, 1, -1}, {1, 1, 1, 1}}},
-        {"RLE8 ending early, full colour table", 8, 1, 256, runsAndEnd, {{2, 3, 1, -1}, {1, 1, 1, 1}}},
+        {"RLE8 ending early, small colour table",
+         8,
+         1,
+         4,
+         runsAndEnd,
+         {{2, 3, 1, -1}, {1, 1, 1, 1}}},
+        {"RLE8 ending early, full colour table",
+         8,
+         1,
+         256,
+         runsAndEnd,
+         {{2, 3, 1, -1}, {1, 1, 1, 1}}},
         {"RLE8 delta skipping two pixels and the top row",
          8,
          1,
@@ -219,8 +231,7 @@ TEST(LoadMapImage, RefusesDamagedFilesWithOneLineReason) {
          "bfOffBits 50 points into the headers"},
         {"bfOffBits at the end", withSpec([](BmpSpec& s) { s.pixelBytes.clear(); }),
          "bfOffBits 1078 points at or past the end"},
-        {"info area over 8000 bytes",
-         withSpec([](BmpSpec& s) {
+        {"info area over 8000 bytes", withSpec([](BmpSpec& s) {
              s.palette.clear();
              s.offBits = 14 + 8001;
          }),
@@ -229,8 +240,7 @@ TEST(LoadMapImage, RefusesDamagedFilesWithOneLineReason) {
          "257 entries, more than 256"},
         {"negative width", withSpec([](BmpSpec& s) { s.width = -4; }), "width -4 is negative"},
         {"zero height", withSpec([](BmpSpec& s) { s.storedHeight = 0; }), "size of zero"},
-        {"too large",
-         withSpec([](BmpSpec& s) {
+        {"too large", withSpec([](BmpSpec& s) {
              s.width = 20000;
              s.storedHeight = 20000;
          }),
@@ -238,8 +248,7 @@ TEST(LoadMapImage, RefusesDamagedFilesWithOneLineReason) {
         {"two colour planes", withSpec([](BmpSpec& s) { s.planes = 2; }), "2 colour planes"},
         {"16 bits per pixel", withSpec([](BmpSpec& s) { s.bitsPerPixel = 16; }),
          "16 bits per pixel with compression 0 are not supported"},
-        {"top-down RLE8",
-         withSpec([](BmpSpec& s) {
+        {"top-down RLE8", withSpec([](BmpSpec& s) {
              s.compression = 1;
              s.storedHeight = -2;
          }),
@@ -249,15 +258,13 @@ TEST(LoadMapImage, RefusesDamagedFilesWithOneLineReason) {
          "uses 256 colours but the colour table holds 16"},
         {"pixel rows cut short", withBytes([](auto& f) { f.pop_back(); }),
          "pixel rows need 8 bytes, 7 follow"},
-        {"compressed size past the end",
-         withSpec([](BmpSpec& s) {
+        {"compressed size past the end", withSpec([](BmpSpec& s) {
              s.compression = 1;
              s.pixelBytes = {0x00, 0x01};
              s.sizeImage = 100;
          }),
          "compressed pixels take 100 bytes, 2 follow"},
-        {"RLE8 stream ending inside a run",
-         withSpec([](BmpSpec& s) {
+        {"RLE8 stream ending inside a run", withSpec([](BmpSpec& s) {
              s.compression = 1;
              s.pixelBytes = {0x00, 0x05, 0x01, 0x02};
          }),
@@ -328,9 +335,8 @@ TEST(LoadMapImage, LoadsLargeMap) {
 
 // In a child process: lets the address space grow by only extraBytes, so that the allocations
 // for the map fail, runs body and exits with 0 when it refused with the expected reason.
-[[noreturn]] void exitWhetherRefusedForMemory(size_t extraBytes,
-                                              const std::function<MapLoadResult()>& body,
-                                              const std::string& reasonPart) {
+[[noreturn, maybe_unused]] void exitWhetherRefusedForMemory(
+    size_t extraBytes, const std::function<MapLoadResult()>& body, const std::string& reasonPart) {
     long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%ld", &pages) != 1) {
@@ -348,8 +354,9 @@ TEST(LoadMapImage, LoadsLargeMap) {
     std::_Exit(!result.ok && result.reason.find(reasonPart) != std::string::npos ? 0 : 1);
 }
 
-void expectRefusalWhenMemoryRunsOut(size_t extraBytes, const std::function<MapLoadResult()>& body,
-                                    const std::string& reasonPart) {
+[[maybe_unused]] void expectRefusalWhenMemoryRunsOut(size_t extraBytes,
+                                                     const std::function<MapLoadResult()>& body,
+                                                     const std::string& reasonPart) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exitWhetherRefusedForMemory(extraBytes, body, reasonPart),
                 ::testing::ExitedWithCode(0), reasonPart);
@@ -439,10 +446,10 @@ TEST(LoadMapImage, BmpSuiteFilesLoadOrAreRefused) {
         EXPECT_EQ(load(same), pal8);
     }
     EXPECT_EQ(load("g/pal4rle.bmp"), load("g/pal4.bmp"));
-    for (const char* good : {"g/pal1.bmp", "g/pal1bg.bmp", "g/pal1wb.bmp", "g/pal4gs.bmp",
-                             "g/pal8-0.bmp", "g/pal8gs.bmp", "g/pal8nonsquare.bmp",
-                             "g/pal8w124.bmp", "g/pal8w125.bmp", "g/pal8w126.bmp", "g/rgb24.bmp",
-                             "g/rgb24pal.bmp"}) {
+    for (const char* good :
+         {"g/pal1.bmp", "g/pal1bg.bmp", "g/pal1wb.bmp", "g/pal4gs.bmp", "g/pal8-0.bmp",
+          "g/pal8gs.bmp", "g/pal8nonsquare.bmp", "g/pal8w124.bmp", "g/pal8w125.bmp",
+          "g/pal8w126.bmp", "g/rgb24.bmp", "g/rgb24pal.bmp"}) {
         SCOPED_TRACE(good);
         EXPECT_FALSE(load(good).isNull());
     }

@@ -1,7 +1,7 @@
 #include "display/map_surfaces.h"
 
-#include <QPainter>
 #include <gtest/gtest.h>
+#include <QPainter>
 
 #include "tests/display/surface_fixture.h"
 

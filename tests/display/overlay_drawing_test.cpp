@@ -309,7 +309,9 @@ TEST_F(OverlayDrawing, OutOfRangeInputStaysInsideTheRoute) {
         const char* name;
         int32_t pointCount;
     };
-    const Case cases[] = {{"no points", 0}, {"one point", 1}, {"more points than a record holds", 1000},
+    const Case cases[] = {{"no points", 0},
+                          {"one point", 1},
+                          {"more points than a record holds", 1000},
                           {"negative count", -5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

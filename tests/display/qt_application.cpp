@@ -1,7 +1,7 @@
 // One QApplication for the whole test run: widgets need it, images and painters are happier
 // with it. Tests run on Qt's offscreen platform.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <memory>
 

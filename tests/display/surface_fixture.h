@@ -1,6 +1,6 @@
 #pragma once
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include "display/map_image.h"
 #include "display/map_surfaces.h"
