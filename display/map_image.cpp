@@ -219,6 +219,9 @@ bool decodeInto(QImage& image, std::span<const std::byte> bytes) {
 // onto the black surfaces such pixels stay black, so they are made black here. They are found
 // by decoding twice over different fills: a pixel the stream wrote is the same in both.
 QImage blackenSkippedPixels(QImage first, const QImage& second) {
+    if (first.format() != QImage::Format_Indexed8 || second.format() != first.format()) {
+        return first;  // run-length bitmaps decode to 8-bit indices; anything else is left alone
+    }
     const int width = first.width();
     const int height = first.height();
     bool anySkipped = false;

@@ -17,9 +17,7 @@ QPen ridePen() {
 }
 
 QPen blackPen() {
-    // A cosmetic 1-pixel line with flat ends leaves out its end point, as a polyline drawn from
-    // point to point needs.
-    QPen pen(QColor(0, 0, 0), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(QColor(0, 0, 0), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     pen.setCosmetic(true);
     return pen;
 }
@@ -44,7 +42,7 @@ QPoint truncatedPoint(const CapturePoint& capture) {
 // lines from it to a point, squares; and keeps the rectangle it drew on.
 class SurfacePlotter {
 public:
-    explicit SurfacePlotter(QImage& surface) : m_painter(&surface) {
+    explicit SurfacePlotter(QImage& surface) : m_surface(surface), m_painter(&surface) {
         m_painter.setRenderHint(QPainter::Antialiasing, false);
     }
 
@@ -56,10 +54,24 @@ public:
     void moveTo(QPoint point) { m_position = point; }
 
     void lineTo(QPoint point) {
-        if (point != m_position) {
-            m_painter.drawLine(m_position, point);
-            addDrawn(QRect(m_position, point).normalized(), m_pen.width() + 1);
+        if (point == m_position) {
+            return;
         }
+        if (m_pen.width() <= 1) {
+            // A 1-pixel line ends just before its end point, whichever way it runs, so that a
+            // polyline drawn point to point covers each point once. Qt's flat-capped line leaves
+            // out its right- or bottom-most end instead; so the line is drawn with both ends and
+            // the end pixel is put back.
+            const bool onSurface = m_surface.rect().contains(point);
+            const QRgb endPixel = onSurface ? m_surface.pixel(point) : 0;
+            m_painter.drawLine(m_position, point);
+            if (onSurface) {
+                m_painter.fillRect(QRect(point, QSize(1, 1)), QColor::fromRgb(endPixel));
+            }
+        } else {
+            m_painter.drawLine(m_position, point);
+        }
+        addDrawn(QRect(m_position, point).normalized(), m_pen.width() + 1);
         m_position = point;
     }
 
@@ -87,6 +99,7 @@ private:
         m_drawn |= area.adjusted(-margin, -margin, margin, margin);
     }
 
+    QImage& m_surface;
     QPainter m_painter;
     QPen m_pen;
     QPoint m_position;

@@ -19,11 +19,11 @@ QPen blackPen();
 
 // Pixels these pens cover, never antialiased:
 // - A line from a to b with the 1-pixel black pen covers the pixels of a Bresenham-style line
-//   from a up to but not including b, so a polyline drawn point to point leaves out only its
-//   last point. A line from a point to itself covers nothing.
-// - A line with a 2-pixel pen covers a band two pixels wide with round ends: a horizontal line
-//   at y covers rows y - 1 and y, a vertical one at x the columns x - 1 and x, from one pixel
-//   before its start to its end.
+//   from a up to but not including b, whichever way it runs, so a polyline drawn point to point
+//   leaves out only its last point. A line from a point to itself covers nothing.
+// - A line with a 2-pixel pen covers a band two pixels wide with round ends, the same whichever
+//   way it runs: a horizontal line from x0 to x1 at y covers rows y - 1 and y from column
+//   min(x0, x1) - 1 to max(x0, x1); a vertical one likewise columns x - 1 and x.
 // - The square Rectangle(l, t, r, b), filled white and outlined with pen width w:
 //
 //       w = 1:  l     r-1          w = 2:  l-1 l    r-1 r
@@ -57,7 +57,7 @@ public:
     // 4. with the whole route, black pen: A - P[alighting.segment + 1] - ... - P[n - 1].
     // Segments outside 0 to n - 2 (n the route's point count, at least 0 taken as the last
     // segment) are clamped into that range, so no point past the route's own is ever read; a
-    // route index outside the table draws nothing.
+    // route index outside the table, or a missing working surface, draws nothing.
     void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
                   bool withWholeRoute);
 

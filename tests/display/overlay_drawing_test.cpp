@@ -233,6 +233,27 @@ TEST_F(OverlayDrawing, CapturedPointsAreTruncatedTowardZero) {
                   {"right of walk start-B", 13, 30, kUntouched}});
 }
 
+// A 1-pixel line leaves out its end point whichever way it runs: here the route after the
+// alighting point runs left and then up, from A = P0 (150,100) over P1 (100,100) to P2 (100,70).
+TEST_F(OverlayDrawing, OnePixelLinesLeaveOutTheirEndPointWhicheverWayTheyRun) {
+    RouteRecord& route = routes.records[3];
+    route.pointCount = 3;
+    route.x = {150, 100, 100};
+    route.y = {100, 100, 70};
+    view.start = view.destination = {150, 100};
+    const CapturePoint atFirstPoint{150, 100, 0, 0, 0};
+    OverlayDrawer(routes, surfaces, view, nullptr).drawTrip(3, atFirstPoint, atFirstPoint, true);
+    expectPixels({
+        {"start of the leftward line", 150, 100, kBlack},
+        {"leftward line", 120, 100, kBlack},
+        {"its end, the start of the upward line", 100, 100, kBlack},
+        {"upward line", 100, 85, kBlack},
+        {"upward line before its end", 100, 71, kBlack},
+        {"the route's last point", 100, 70, kUntouched},
+        {"beside the upward line", 99, 85, kUntouched},
+    });
+}
+
 TEST_F(OverlayDrawing, WholeRouteOfOnePointIsOnlyTheSquare) {
     RouteRecord& lone = routes.records[1];
     lone.pointCount = 1;
