@@ -452,11 +452,6 @@ TEST_F(Desktop, AltFThenXEndsTheProgramWithExitCode0) {
 // Start-up failures, without a display.
 class StartUp : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (KorvaneRun::demoFolder().isEmpty()) {
-            GTEST_SKIP() << "the demo city (ff1.dat, Bus.tx2) is not built";
-        }
-    }
     static QProcessEnvironment withoutDisplay() {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -467,7 +462,7 @@ protected:
 };
 
 TEST_F(StartUp, MissingMapFileGivesExitCode2AndOneLine) {
-    KorvaneRun run(false);
+    KorvaneRun run(KorvaneRun::City::noMap);
     run.start(withoutDisplay());
     ASSERT_TRUE(run.waitForEnd(10000));
     EXPECT_EQ(run.exitCode(), 2);
@@ -485,7 +480,7 @@ TEST_F(StartUp, NoDisplayGivesAClearLineInsteadOfAnAbort) {
     const Case cases[] = {{"none named", nullptr}, {"named but not there", ":4093"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KorvaneRun run;
+        KorvaneRun run(KorvaneRun::City::small);
         QProcessEnvironment environment = withoutDisplay();
         if (c.display != nullptr) {
             environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));

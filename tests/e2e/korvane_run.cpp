@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #ifndef KORVANE_BINARY
 #error "KORVANE_BINARY names the program under test"
@@ -11,18 +12,25 @@
 #error "KORVANE_DEMO_DIR names the folder of the demo city"
 #endif
 
-KorvaneRun::KorvaneRun(bool withMap)
+KorvaneRun::KorvaneRun(City city)
     : m_temporary(QDir::tempPath() + QStringLiteral("/korvane-run-XXXXXX")),
       m_process(std::make_unique<QProcess>()) {
     m_folder = QDir(m_temporary.path()).filePath(QStringLiteral("city"));
     QDir().mkpath(m_folder);
     QDir().mkpath(QDir(m_temporary.path()).filePath(QStringLiteral("config")));
     const QDir demo(demoFolder());
-    QFile::copy(demo.filePath(QStringLiteral("Bus.tx2")),
-                QDir(m_folder).filePath(QStringLiteral("Bus.tx2")));
-    if (withMap) {
+    const QDir here(m_folder);
+    if (city == City::small) {
+        QImage map(64, 48, QImage::Format_Indexed8);
+        map.setColorTable({qRgb(236, 232, 214), qRgb(190, 190, 200)});
+        map.fill(0);
+        map.save(here.filePath(QStringLiteral("ff1.dat")), "BMP");
+        return;
+    }
+    QFile::copy(demo.filePath(QStringLiteral("Bus.tx2")), here.filePath(QStringLiteral("Bus.tx2")));
+    if (city == City::demo) {
         QFile::copy(demo.filePath(QStringLiteral("ff1.dat")),
-                    QDir(m_folder).filePath(QStringLiteral("ff1.dat")));
+                    here.filePath(QStringLiteral("ff1.dat")));
     }
 }
 

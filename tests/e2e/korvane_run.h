@@ -8,9 +8,12 @@
 // One run of the real program in a fresh working folder, with a fresh configuration folder.
 class KorvaneRun {
 public:
-    // The folder gets copies of the demo city's map and route files; withMap false leaves the
-    // map out.
-    explicit KorvaneRun(bool withMap = true);
+    enum class City {
+        demo,   // copies of the demo city's map and route files
+        small,  // a small map made here, and no route file
+        noMap,  // the demo city's route file only
+    };
+    explicit KorvaneRun(City city = City::demo);
     ~KorvaneRun();
 
     // The folder holding the demo city, or empty when it is not built.
