@@ -45,17 +45,13 @@ RouteListBox::RouteListBox(std::function<void(int)> chosen, QWidget* parent)
     setFrameStyle(QFrame::Box | QFrame::Plain);  // a plain one-pixel border
     setLineWidth(1);
     setItemDelegate(new PlainLineDelegate(this));
-    // The keyboard moves the current line; each move is a choice. A click on the line that is
-    // already current moves nothing, so presses are handled in mousePressEvent instead.
-    connect(this, &QListWidget::currentRowChanged, this,
-            [this](int row) { currentLineMoved(row); });
 }
 
-void RouteListBox::currentLineMoved(int row) {
-    if (m_inPress || row < 0 || row >= count()) {
-        return;
+void RouteListBox::chooseIfMoved(int before) {
+    const int row = currentRow();
+    if (row != before && row >= 0 && row < count()) {
+        m_chosen(row);
     }
-    m_chosen(row);
 }
 
 void RouteListBox::mousePressEvent(QMouseEvent* event) {
@@ -65,12 +61,24 @@ void RouteListBox::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QModelIndex pressed = indexAt(event->position().toPoint());
-    m_inPress = true;
     QListWidget::mousePressEvent(event);  // makes the pressed line current
-    m_inPress = false;
     if (pressed.isValid()) {
         m_chosen(pressed.row());
     }
+}
+
+void RouteListBox::mouseMoveEvent(QMouseEvent* event) {
+    const int before = currentRow();
+    QListWidget::mouseMoveEvent(event);
+    if (event->buttons() & Qt::LeftButton) {
+        chooseIfMoved(before);
+    }
+}
+
+void RouteListBox::keyPressEvent(QKeyEvent* event) {
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    chooseIfMoved(before);
 }
 
 void RouteListBox::mouseDoubleClickEvent(QMouseEvent* event) {

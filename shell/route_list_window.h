@@ -5,8 +5,9 @@
 
 // The list box of the route list window: route numbers in the order added, never sorted, never
 // highlighted. A press of the left button on a line, or a move of the current line by keyboard
-// (or by dragging over the lines), is a choice of that line; choosing the current line again
-// counts too.
+// (or by dragging over the lines with the left button), is a choice of that line; pressing the
+// current line again counts too. Nothing else that moves the current line is a choice (Qt makes
+// the first line current when the list gets the keyboard other than by a click).
 class RouteListBox : public QListWidget {
 public:
     explicit RouteListBox(std::function<void(int)> chosen, QWidget* parent = nullptr);
@@ -14,13 +15,13 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void currentLineMoved(int row);
+    void chooseIfMoved(int before);
 
     std::function<void(int)> m_chosen;
-    bool m_inPress = false;  // the press reports its own choice; the move of the current line
-                             // that it causes is not a second one
 };
 
 // The small window over the top-left corner of the map that lists route numbers: a frameless

@@ -576,7 +576,11 @@ TEST_F(MapWindowTest, ChosenRouteIsDrawnAlone) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(line)).center());
     };
+    const QImage unchosen = list->grab().toImage();
     click(2);  // route 27, y = 400
+    // The chosen line looks like the others: nothing is highlighted.
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(list->grab().toImage(), unchosen);
     EXPECT_TRUE(colourIn(surfaces, band(400), qRgb(0, 128, 0)));
     EXPECT_FALSE(drawnIn(surfaces, QRect(0, 0, MapFixture::kWidth, 390)));
     EXPECT_FALSE(drawnIn(surfaces, QRect(0, 410, MapFixture::kWidth, 500)));
@@ -588,12 +592,31 @@ TEST_F(MapWindowTest, ChosenRouteIsDrawnAlone) {
     click(2);
     EXPECT_TRUE(colourIn(surfaces, band(400), qRgb(0, 128, 0)));
 
-    // A keyboard move to a line is a choice too.
+    // A keyboard move to a line is a choice too; the line with the keyboard is not highlighted
+    // either.
     list->setFocus();
+    const QImage focused = list->grab().toImage();
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_TRUE(colourIn(surfaces, band(112), qRgb(0, 128, 0)));
     EXPECT_FALSE(drawnIn(surfaces, QRect(0, 390, MapFixture::kWidth, 20)));
+    EXPECT_EQ(list->grab().toImage(), focused);
+}
+
+TEST_F(MapWindowTest, ListGettingTheKeyboardChoosesNothing) {
+    window->show();
+    trigger("Маршруты");
+    QListWidget* list = window->routeList()->listBox();
+    // Qt makes the first line current when a list gets the keyboard other than by a click.
+    ASSERT_TRUE(activate(window->routeList()));
+    list->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_FALSE(drawnIn(window->surfaces(), window->surfaces().clean.rect()));
+    // A key that moves nothing chooses nothing.
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_FALSE(drawnIn(window->surfaces(), window->surfaces().clean.rect()));
 }
 
 TEST_F(MapWindowTest, RouteListWindow) {
