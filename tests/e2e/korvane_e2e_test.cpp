@@ -449,6 +449,14 @@ TEST_F(Desktop, AltFThenXEndsTheProgramWithExitCode0) {
     EXPECT_EQ(run->exitCode(), 0) << run->standardError().toStdString();
 }
 
+TEST_F(Desktop, ClosingTheWindowEndsTheProgramWithExitCode0) {
+    // The window manager's close request (Openbox closes the active window on Alt+F4).
+    session->keys(QStringLiteral("alt+F4"));
+    ASSERT_TRUE(run->waitForEnd(10000)) << "the program did not end";
+    EXPECT_FALSE(run->crashed());
+    EXPECT_EQ(run->exitCode(), 0) << run->standardError().toStdString();
+}
+
 // Start-up failures, without a display.
 class StartUp : public ::testing::Test {
 protected:
