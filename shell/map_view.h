@@ -17,9 +17,10 @@ protected:
 
 // The part of the map window that shows the map (the client area less the menu bar and the
 // scroll bars): it paints as its base does and turns pointer events into the map window's
-// handlers. Clicks count wherever they land in it, also beyond the map's edge. A double click is
-// handled as the press it starts with, so that two quick clicks are a first and a second click.
-// The middle button, right releases and pointer moves do nothing.
+// handlers. Clicks count wherever they land in it, also beyond the map's edge. Qt delivers the
+// second press of a double click as a double-click event; it is handled as a press, so that two
+// quick clicks are a first and a second click. The middle button, right releases and pointer
+// moves do nothing.
 class MapView : public MapCanvas {
 public:
     MapView(MapSurfaces& surfaces, MapViewState& state, MapViewInput& input,

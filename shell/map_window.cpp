@@ -90,7 +90,10 @@ MapLoadResult MapWindow::build(MapImage& image) {
 
     // The window opens at the map's size, cut down to what the screen offers, at the top-left
     // corner of the available area. Laying it out now gives the map view's size in it, which is
-    // the view size for the rest of the run.
+    // the view size for the rest of the run. (Under X11 the window manager's frame is not known
+    // before the window is shown, so a map larger than the screen gets a client area of the
+    // whole available area; maximised, the client is smaller by the title bar, and that many of
+    // the view's last rows lie beyond the visible part.)
     const QRect area = availableArea();
     const QSize mapSize(std::max(image.width, 1), std::max(image.height, 1));
     setGeometry(QRect(area.topLeft(), mapSize.boundedTo(area.size())));

@@ -82,7 +82,7 @@ void RouteListBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void RouteListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    // A double click is two presses, and each press is a choice.
+    // Qt delivers the second press of a double click as this event: a press, and a choice.
     mousePressEvent(event);
 }
 
