@@ -11,7 +11,7 @@ public:
     virtual void drawTrip(int32_t routeIndex, const CapturePoint& boarding,
                           const CapturePoint& alighting, bool withWholeRoute) = 0;
     virtual void drawWholeRoute(int32_t routeIndex) = 0;
-    virtual void openRouteList() = 0;                      // created on first use
+    virtual void openRouteList() = 0;  // created on first use
     virtual void clearRouteList() = 0;
     virtual void addRouteLine(std::string_view text) = 0;  // appended, never sorted
 

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) {
@@ -20,7 +22,9 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -36,9 +40,9 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 
 // One line of the text: its content without the line ending, and where it lies.
 struct Line {
-    size_t begin = 0;         // offset of the first character
-    size_t contentEnd = 0;    // offset after the content (before CR LF or LF)
-    size_t end = 0;           // offset after the line ending
+    size_t begin = 0;       // offset of the first character
+    size_t contentEnd = 0;  // offset after the content (before CR LF or LF)
+    size_t end = 0;         // offset after the line ending
     std::string_view content;
 };
 
@@ -86,7 +90,8 @@ size_t matchingKeyEquals(std::string_view content, std::string_view key) {
         return std::string_view::npos;
     }
     const size_t equals = content.find('=');
-    if (equals == std::string_view::npos || !equalNoCase(trimBlanks(content.substr(0, equals)), key)) {
+    if (equals == std::string_view::npos ||
+        !equalNoCase(trimBlanks(content.substr(0, equals)), key)) {
         return std::string_view::npos;
     }
     return equals;
@@ -143,8 +148,8 @@ std::optional<std::string> findProfileString(std::string_view text, std::string_
     return std::nullopt;
 }
 
-std::string setProfileString(std::string_view text, std::string_view section,
-                             std::string_view key, std::string_view value) {
+std::string setProfileString(std::string_view text, std::string_view section, std::string_view key,
+                             std::string_view value) {
     const std::vector<Line> lines = splitLines(text);
     const std::string_view ending = lineEndingOf(text);
     std::string out;

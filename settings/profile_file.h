@@ -22,8 +22,8 @@ std::optional<std::string> findProfileString(std::string_view text, std::string_
 // The text with key set to value in section: the key's first line in the section has its value
 // replaced in place, or `key=value` is added at the end of the section, or the section with the
 // key is added at the end of the text. Every other byte stays as it was.
-std::string setProfileString(std::string_view text, std::string_view section,
-                             std::string_view key, std::string_view value);
+std::string setProfileString(std::string_view text, std::string_view section, std::string_view key,
+                             std::string_view value);
 
 // The value from the file, or defaultValue when the file, the section or the key is missing;
 // at most 99 characters either way.

@@ -28,13 +28,15 @@ constexpr SettingKey kKeys[] = {
 
 }  // namespace
 
-void setDefaultSettings(SearchSettings& settings) { settings = SearchSettings{}; }
+void setDefaultSettings(SearchSettings& settings) {
+    settings = SearchSettings{};
+}
 
-void loadSettings(SearchSettings& settings, const std::filesystem::path& file,
-                  SettingsView* view) {
+void loadSettings(SearchSettings& settings, const std::filesystem::path& file, SettingsView* view) {
     for (const SettingKey& k : kKeys) {
         const std::string current = std::to_string(settings.*k.value);
-        settings.*k.value = parseProfileInt(getPrivateProfileString(kSection, k.key, current, file));
+        settings.*k.value =
+            parseProfileInt(getPrivateProfileString(kSection, k.key, current, file));
         if (view != nullptr) {
             view->showSetting(k.field, settings.*k.value);
         }

@@ -28,9 +28,13 @@ DialogUnits::DialogUnits(const QFont& font) {
     m_baseHeight = metrics.height();
 }
 
-int DialogUnits::x(int units) const { return mulDivRound(units, m_baseWidth, 4); }
+int DialogUnits::x(int units) const {
+    return mulDivRound(units, m_baseWidth, 4);
+}
 
-int DialogUnits::y(int units) const { return mulDivRound(units, m_baseHeight, 8); }
+int DialogUnits::y(int units) const {
+    return mulDivRound(units, m_baseHeight, 8);
+}
 
 QRect DialogUnits::rect(int x, int y, int width, int height) const {
     return QRect(this->x(x), this->y(y), this->x(width), this->y(height));

@@ -16,7 +16,9 @@ struct Values {
     bool operator==(const Values&) const = default;
 };
 
-Values valuesOf(const SearchSettings& s) { return {s.K1, s.K2, s.K3, s.skor}; }
+Values valuesOf(const SearchSettings& s) {
+    return {s.K1, s.K2, s.K3, s.skor};
+}
 
 void PrintTo(const Values& v, std::ostream* os) {
     *os << v.K1 << "," << v.K2 << "," << v.K3 << "," << v.skor;
@@ -34,7 +36,9 @@ TEST(LoadSettings, FromFile) {
         {"key under another section", "[other]\nK1=1\n[options]\n", {300, 40, 7, 9}},
         {"blank before, negative, empty", "[options]\nK2= 25\nK3=-3\nskor=\n", {300, 25, -3, 0}},
         {"not numbers", "[options]\nK1=abc\nK2=12abc\n", {0, 12, 7, 9}},
-        {"saturation", "[options]\nK1=4294967296\nK2=-4294967296\n", {2147483647, -2147483647 - 1, 7, 9}},
+        {"saturation",
+         "[options]\nK1=4294967296\nK2=-4294967296\n",
+         {2147483647, -2147483647 - 1, 7, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,9 +137,11 @@ TEST(SettingsFilePath, FollowsXdgConfigHomeThenHome) {
     const std::string savedHome = home != nullptr ? home : "";
     ::setenv("HOME", "/home/passenger", 1);
     ::setenv("XDG_CONFIG_HOME", "", 1);
-    EXPECT_EQ(settingsFilePath(), std::filesystem::path("/home/passenger/.config/korvane/korvane.ini"));
+    EXPECT_EQ(settingsFilePath(),
+              std::filesystem::path("/home/passenger/.config/korvane/korvane.ini"));
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(settingsFilePath(), std::filesystem::path("/home/passenger/.config/korvane/korvane.ini"));
+    EXPECT_EQ(settingsFilePath(),
+              std::filesystem::path("/home/passenger/.config/korvane/korvane.ini"));
     ::setenv("HOME", savedHome.c_str(), 1);
 }
 
