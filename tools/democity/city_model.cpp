@@ -280,7 +280,7 @@ private:
             return c;
         };
         m_marketCells = ground(at(330, 570), 1, 0);
-        m_parkCells = ground(at(1420, 840), 1, 0);
+        m_parkCells = ground(at(610, 1110), 1, 1);
         m_worksCells = ground(at(1600, 500), 1, 1);
         m_gardenCells = cellsAround(m_old, at(1120, 560), 0, 0);
         for (const auto& c : {m_marketCells, m_parkCells, m_worksCells}) {
@@ -403,7 +403,7 @@ private:
             emitLatticeColumn(m_new, i, street, {false, true, -1, true});
         }
         const Polyline south = offsetPolyline(m_city.river, -kEmbankmentOffset);
-        addLine(addStreet("Заречная наб.", StreetKind::Street), south, {true, false, 0, true});
+        addLine(addStreet("Заречная наб.", StreetKind::Street), south, {true, false, 0, false});
     }
 
     // The station: tracks and platforms, the hall, and the station square with a street round it.
@@ -627,6 +627,11 @@ private:
 
     void addAreas() {
         std::vector<Area> areas;
+        // The old side's grounds come first: the city park runs down to the river, and the
+        // district across it, drawn next, covers whatever of the park's blocks lies beyond.
+        areas.push_back({AreaKind::Park, plazaOutline(m_old, m_parkCells)});
+        const Polygon parkTop = m_old.outline(m_parkCells[0], m_parkCells[1], m_parkCells[2], m_parkCells[1]);
+        areas.push_back({AreaKind::Water, ellipse(polygonCentroid(parkTop) + Point{-18, 6}, 46, 22, 0.2, 40)});
         // The district across the river: everything south of the river's centre line.
         Polygon south(m_city.river.begin(), m_city.river.end());
         south.push_back({m_city.width + 200.0, m_city.height + 200.0});
@@ -639,15 +644,11 @@ private:
         }
         areas.push_back({AreaKind::OldTown, ring});
         areas.push_back({AreaKind::Industrial, plazaOutline(m_old, m_worksCells)});
-        areas.push_back({AreaKind::Park, plazaOutline(m_old, m_parkCells)});
         areas.push_back({AreaKind::Park, plazaOutline(m_new, m_victoryParkCells)});
         areas.push_back({AreaKind::Park, m_old.cell(m_gardenCells[0], m_gardenCells[1])});
         areas.push_back({AreaKind::Market, plazaOutline(m_old, m_marketCells)});
         areas.push_back({AreaKind::Square, m_old.cell(m_squareCell.first, m_squareCell.second)});
         areas.push_back({AreaKind::Square, m_stationSquare});
-        // A pond in the city park.
-        const Point parkMiddle = polygonCentroid(plazaOutline(m_old, m_parkCells));
-        areas.push_back({AreaKind::Water, ellipse(parkMiddle + Point{-30, 8}, 70, 34, 0.3, 40)});
         // The station items were added first; they go on top of the areas.
         for (const Area& a : m_city.areas) {
             areas.push_back(a);
@@ -882,8 +883,9 @@ private:
         auto label = [&](const char* text, Point at, LabelStyle style, double angle = 0) {
             m_city.labels.push_back({text, at, angle, style});
         };
-        const Polygon park = plazaOutline(m_old, m_parkCells);
-        label("Городской парк", polygonCentroid(park) + Point{0, -40}, LabelStyle::Park);
+        const Polygon parkTop =
+            m_old.outline(m_parkCells[0], m_parkCells[1], m_parkCells[2], m_parkCells[1]);
+        label("Городской парк", polygonCentroid(parkTop) + Point{0, -30}, LabelStyle::Park);
         label("Парк Победы", polygonCentroid(plazaOutline(m_new, m_victoryParkCells)), LabelStyle::Park);
         label("Сквер", polygonCentroid(m_old.cell(m_gardenCells[0], m_gardenCells[1])), LabelStyle::Park);
         label("Центральный рынок", polygonCentroid(plazaOutline(m_old, m_marketCells)) + Point{0, -28},
@@ -897,12 +899,33 @@ private:
         label("ЦЕНТР", m_centre + Point{-150, -150}, LabelStyle::District);
         label("СЕВЕРНЫЙ", at(1500, 150), LabelStyle::District);
         label("ЗАПАДНЫЙ", at(260, 900), LabelStyle::District);
-        // The river's name, twice, along its course.
-        for (double at : {0.2, 0.62}) {
-            Point d;
-            const Point p = pointAlong(m_city.river, polylineLength(m_city.river) * at, &d);
-            label("р. Светлая", p, LabelStyle::Water, std::atan2(d.y, d.x) * 180 / kPi);
+        // The river's name, twice, along its course, where no bridge crosses.
+        const double riverLength = polylineLength(m_city.river);
+        for (double from : {0.15, 0.6}) {
+            for (double at = from; at < from + 0.3; at += 0.01) {
+                Point d;
+                const Point p = pointAlong(m_city.river, riverLength * at, &d);
+                if (nearestEdgeDistance(p) > 70 && p.x > m_city.frameMargin + 60 &&
+                    p.x < m_city.width - m_city.frameMargin - 60) {
+                    label("р. Светлая", p, LabelStyle::Water, std::atan2(d.y, d.x) * 180 / kPi);
+                    break;
+                }
+            }
         }
+    }
+
+    double nearestEdgeDistance(Point p) const {
+        const StreetGraph& g = m_city.graph;
+        double best = std::numeric_limits<double>::infinity();
+        for (const StreetEdge& e : g.edges) {
+            // Streets along the banks do not count: only those that cross the water.
+            const Point a = g.position(e.from);
+            const Point b = g.position(e.to);
+            if (distanceToPolyline(lerp(a, b, 0.5), m_city.river) < m_city.riverHalfWidth) {
+                best = std::min(best, distanceToSegment(p, a, b));
+            }
+        }
+        return best;
     }
 
     City m_city;
