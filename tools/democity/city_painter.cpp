@@ -307,7 +307,9 @@ private:
                 const bool farFromOthers = std::all_of(placed.begin(), placed.end(), [&](Point p) {
                     return distance(p, middle) > 650;
                 });
-                if (!farFromOthers || !clearOfOtherLabels(middle, textWidth / 2 + 8)) {
+                const Point along = (b - a) * (1.0 / distance(a, b));
+                if (!farFromOthers || !clearOfOtherLabels(middle, textWidth / 2 + 8) ||
+                    coversCorner(middle - along * (textWidth / 2), middle + along * (textWidth / 2), 7)) {
                     continue;
                 }
                 double angle = std::atan2(b.y - a.y, b.x - a.x) * 180 / kPi;
@@ -332,6 +334,46 @@ private:
         }
     }
 
+    // Whether text along a-b would come within `clearance` of a street corner, where it would hide
+    // the corner a route turns at.
+    bool coversCorner(Point a, Point b, double clearance) const {
+        const StreetGraph& g = m_city.graph;
+        for (size_t n = 0; n < g.nodes.size(); ++n) {
+            if (distanceToSegment(g.position(static_cast<int>(n)), a, b) < clearance) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Where a label goes: at its place, or the nearest spot a little way off where its box
+    // covers no street corner.
+    Point clearSpot(Point at, double angle, double halfWidth, double halfHeight) const {
+        const double radians = angle * kPi / 180;
+        const Point along{std::cos(radians), std::sin(radians)};
+        const Point across{-along.y, along.x};
+        const StreetGraph& g = m_city.graph;
+        auto clear = [&](Point centre) {
+            for (size_t n = 0; n < g.nodes.size(); ++n) {
+                const Point d = g.position(static_cast<int>(n)) - centre;
+                if (std::abs(dot(d, along)) < halfWidth + 4 && std::abs(dot(d, across)) < halfHeight + 4) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (int ring = 0; ring <= 6; ++ring) {
+            for (int k = 0; k < (ring == 0 ? 1 : 8); ++k) {
+                const double turn = k * kPi / 4;
+                const Point spot = at + Point{std::cos(turn), std::sin(turn)} * (ring * 10.0);
+                if (clear(spot)) {
+                    return spot;
+                }
+            }
+        }
+        return at;
+    }
+
     struct Taken {
         Point centre;
         double radius;
@@ -354,8 +396,9 @@ private:
         const double width = metrics.horizontalAdvance(text) - letterSpacing;
         QPainterPath path;
         path.addText(QPointF(-width / 2, (metrics.ascent() - metrics.descent()) / 2), spaced, text);
+        const Point spot = clearSpot(at, angle, width / 2 + 2, (metrics.ascent() + metrics.descent()) / 2);
         m_p.save();
-        m_p.translate(qpoint(at));
+        m_p.translate(qpoint(spot));
         m_p.rotate(angle);
         m_p.setBrush(Qt::NoBrush);
         m_p.setPen(QPen(qcolor(halo), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
