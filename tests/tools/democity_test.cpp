@@ -186,24 +186,28 @@ TEST_F(DemoNetwork, RoutesRunAlongStreets) {
         for (size_t k = 0; k + 1 < route.path.size(); ++k) {
             ASSERT_TRUE(adjacent.count({route.path[k], route.path[k + 1]}));
         }
-        // The points appear in the drive in order.
-        size_t at = 0;
+        // The points appear in the drive in order, and each segment keeps within 4 px of the
+        // streets driven between its two points.
+        std::vector<size_t> at;
         for (int node : route.nodes) {
-            while (at < route.path.size() && route.path[at] != node) {
-                ++at;
+            size_t k = at.empty() ? 0 : at.back() + 1;
+            while (k < route.path.size() && route.path[k] != node) {
+                ++k;
             }
-            ASSERT_LT(at, route.path.size());
+            ASSERT_LT(k, route.path.size());
+            at.push_back(k);
         }
+        ASSERT_EQ(at.front(), 0u);
+        ASSERT_EQ(at.back(), route.path.size() - 1);
         for (size_t k = 0; k + 1 < route.nodes.size(); ++k) {
+            Polyline driven;
+            for (size_t i = at[k]; i <= at[k + 1]; ++i) {
+                driven.push_back(g.position(route.path[i]));
+            }
             const Point a = g.position(route.nodes[k]);
             const Point b = g.position(route.nodes[k + 1]);
             for (double t = 0; t <= 1; t += 0.05) {
-                const Point p = lerp(a, b, t);
-                double nearest = 1e9;
-                for (const StreetEdge& e : g.edges) {
-                    nearest = std::min(nearest, distanceToSegment(p, g.position(e.from), g.position(e.to)));
-                }
-                EXPECT_LE(nearest, 4.0) << p.x << "," << p.y;
+                EXPECT_LE(distanceToPolyline(lerp(a, b, t), driven), 4.0);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "tools/democity/pcg32.h"
@@ -200,7 +201,7 @@ private:
         m_pending.push_back({{street, std::move(points)}, rules});
     }
 
-    double riverSide(Point p) const { return sideOfPolyline(p, m_city.river); }
+    double riverSide(Point p) const { return sideOfWestEastLine(p, m_city.river); }
 
     void placeFrameBoxes() {
         const double m = m_city.frameMargin;
@@ -523,14 +524,13 @@ private:
         if (m_city.cartouche.contains(p, 3) || m_city.legend.contains(p, 3)) {
             return true;
         }
-        const double river = distanceToPolyline(p, m_city.river);
-        if (!rules.bridge && river < kEmbankmentOffset - 3) {
+        if (!rules.bridge && m_riverIndex->within(p, kEmbankmentOffset - 3)) {
             return true;
         }
         if (rules.side != 0 && !rules.bridge && riverSide(p) * rules.side < 0) {
             return true;
         }
-        if (!rules.crossesRailway && distanceToPolyline(p, m_city.railway) < kRailwayHalfWidth + 10) {
+        if (!rules.crossesRailway && m_railwayIndex->within(p, kRailwayHalfWidth + 10)) {
             return true;
         }
         if (!plazaExempt && pointInPolygon(p, m_stationGrounds)) {
@@ -549,6 +549,8 @@ private:
     // Cuts every pending line where it enters a forbidden place; the pieces become the city's
     // street lines.
     void cutLines() {
+        m_riverIndex = std::make_unique<PolylineIndex>(m_city.river);
+        m_railwayIndex = std::make_unique<PolylineIndex>(m_city.railway);
         // Inside these the grid's own streets are already gone; the diagonals and the ring stop at
         // their edge. The outlines are shrunk a little so that the streets round them stay.
         for (const auto& c : {m_marketCells, m_parkCells, m_worksCells}) {
@@ -950,6 +952,8 @@ private:
     std::vector<PendingLine> m_pending;
     std::vector<size_t> m_plazaExempt;
     std::vector<Polygon> m_plazas;
+    std::unique_ptr<PolylineIndex> m_riverIndex;
+    std::unique_ptr<PolylineIndex> m_railwayIndex;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 double distanceToSegment(Point p, Point a, Point b) {
     const Point ab = b - a;
@@ -17,20 +18,6 @@ double distanceToPolyline(Point p, const Polyline& line) {
         best = std::min(best, distanceToSegment(p, line[i], line[i + 1]));
     }
     return best;
-}
-
-double sideOfPolyline(Point p, const Polyline& line) {
-    double best = std::numeric_limits<double>::infinity();
-    double side = 0;
-    for (size_t i = 0; i + 1 < line.size(); ++i) {
-        const double d = distanceToSegment(p, line[i], line[i + 1]);
-        if (d < best) {
-            best = d;
-            // y grows downwards, so a negative cross product means "left" as seen on the map.
-            side = -cross(line[i + 1] - line[i], p - line[i]);
-        }
-    }
-    return side;
 }
 
 Polyline smoothCurve(const std::vector<Point>& controls, double step) {
@@ -97,6 +84,58 @@ Point pointAlong(const Polyline& line, double along, Point* direction) {
         *direction = {1, 0};
     }
     return line.empty() ? Point{} : line.front();
+}
+
+PolylineIndex::PolylineIndex(const Polyline& line, double cell) : m_line(line), m_cell(cell) {
+    std::map<long, std::vector<int>> buckets;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const int x0 = cellOf(std::min(line[i].x, line[i + 1].x));
+        const int x1 = cellOf(std::max(line[i].x, line[i + 1].x));
+        const int y0 = cellOf(std::min(line[i].y, line[i + 1].y));
+        const int y1 = cellOf(std::max(line[i].y, line[i + 1].y));
+        for (int cx = x0; cx <= x1; ++cx) {
+            for (int cy = y0; cy <= y1; ++cy) {
+                buckets[key(cx, cy)].push_back(static_cast<int>(i));
+            }
+        }
+    }
+    m_buckets.assign(buckets.begin(), buckets.end());
+}
+
+bool PolylineIndex::within(Point p, double limit) const {
+    // A segment nearer than the limit has its nearest point, and so a bucket, within the limit.
+    const int x0 = cellOf(p.x - limit);
+    const int x1 = cellOf(p.x + limit);
+    const int y0 = cellOf(p.y - limit);
+    const int y1 = cellOf(p.y + limit);
+    for (int cx = x0; cx <= x1; ++cx) {
+        for (int cy = y0; cy <= y1; ++cy) {
+            const long k = key(cx, cy);
+            const auto it = std::lower_bound(m_buckets.begin(), m_buckets.end(), k,
+                                             [](const auto& bucket, long v) { return bucket.first < v; });
+            if (it == m_buckets.end() || it->first != k) {
+                continue;
+            }
+            for (int i : it->second) {
+                if (distanceToSegment(p, m_line[i], m_line[i + 1]) < limit) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+double sideOfWestEastLine(Point p, const Polyline& line) {
+    if (line.size() < 2) {
+        return 0;
+    }
+    // The segment whose x range holds p.x.
+    auto after = std::upper_bound(line.begin(), line.end(), p.x,
+                                  [](double x, const Point& q) { return x < q.x; });
+    size_t i = static_cast<size_t>(after - line.begin());
+    i = std::clamp<size_t>(i, 1, line.size() - 1) - 1;
+    return -cross(line[i + 1] - line[i], p - line[i]);
 }
 
 bool pointInPolygon(Point p, const Polygon& polygon) {
