@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <random>
+
+#include "routes/route_table.h"
+
+// The largest table the program takes: 800 routes of 30 points each over a map of
+// kWorstCaseMapSize x kWorstCaseMapSize pixels, made the same on every machine from a seed.
+//
+// Each route is a random walk like a real one across a city: it starts anywhere on the map and
+// runs in steps of up to about 250 pixels that keep some of their direction, turning back at the
+// map's edge. (Points thrown independently over the whole map would make every segment cross
+// the city, which no route does.) About one route in three has kind 1, and about one in four
+// repeats the number of the route before it, so that the repair and its number test both run.
+//
+// Only the engine's output sequence is used, never a standard distribution: the distributions'
+// algorithms differ between library implementations, the engine's sequence does not.
+inline constexpr int32_t kWorstCaseMapSize = 4000;
+
+inline std::unique_ptr<RouteTable> makeWorstCaseRoutes(uint64_t seed = 20240611) {
+    std::mt19937_64 engine(seed);
+    const auto uniform = [&engine](int32_t low, int32_t high) {  // low to high inclusive
+        return low + static_cast<int32_t>(engine() % static_cast<uint64_t>(high - low + 1));
+    };
+    auto table = std::make_unique<RouteTable>();
+    for (int32_t i = 0; i < kMaxRoutes; ++i) {
+        RouteRecord& record = table->records[i];
+        const bool repeatsNumber = i > 0 && uniform(0, 3) == 0;
+        record.number = repeatsNumber ? table->records[i - 1].number : uniform(1, kMaxRouteNumber);
+        record.kind = uniform(0, 2) == 0 ? 1 : 0;
+        record.pointCount = kMaxRoutePoints;
+        int32_t x = uniform(0, kWorstCaseMapSize - 1);
+        int32_t y = uniform(0, kWorstCaseMapSize - 1);
+        int32_t dx = uniform(-250, 250);
+        int32_t dy = uniform(-250, 250);
+        for (int32_t k = 0; k < kMaxRoutePoints; ++k) {
+            record.x[k] = x;
+            record.y[k] = y;
+            dx = (dx + uniform(-250, 250)) / 2 + (dx > 0 ? 60 : -60);
+            dy = (dy + uniform(-250, 250)) / 2 + (dy > 0 ? 60 : -60);
+            if (x + dx < 0 || x + dx >= kWorstCaseMapSize) {
+                dx = -dx;
+            }
+            if (y + dy < 0 || y + dy >= kWorstCaseMapSize) {
+                dy = -dy;
+            }
+            x += dx;
+            y += dy;
+        }
+    }
+    table->routeCount = kMaxRoutes;
+    return table;
+}

@@ -1,1 +1,0 @@
-// Replaced by the capture geometry, trip search and route queries.

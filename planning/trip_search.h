@@ -1,0 +1,21 @@
+#pragma once
+#include "planning/candidate_table.h"
+#include "routes/route_table.h"
+#include "settings/search_settings.h"
+
+// For every route, in table order, the best place to board near start and to get off near
+// destination; one TripCandidate per route that passes the tests, appended from slot 0:
+//
+//   start           destination
+//     \  walk          walk  /
+//      B==== ride ========A          boarding B before alighting A along the route
+//
+// A route is skipped when its two walks together are not below the Manhattan distance minus 1,
+// or when B lies after A on the same segment. B on a later segment than A is a ride against the
+// route's direction: skipped unless the route's kind is 1 and the record after it has another
+// number (for route 799, the last record, that number counts as 0); then one of the two captures
+// is moved to the other side of the other, whichever adds less walking, and the candidate is
+// taken without testing it again. score = (ride / skor + walks) / (Manhattan distance + 1).
+// Sets count and slots 0 to count - 1; later slots and shownCount keep what they held.
+void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
+                 MapPoint start, MapPoint destination);

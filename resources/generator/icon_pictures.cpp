@@ -1,0 +1,90 @@
+#include <QPainter>
+
+#include "resources/generator/picture_tools.h"
+#include "resources/generator/pictures.h"
+
+namespace {
+
+// The small minibus, 16 x 9 pixels, facing right.
+QImage smallMinibus() {
+    return imageFromArt(
+        {
+            "..kkkkkkkkkkk...",
+            ".kyyyyyyyyyyyk..",
+            "kyaaykaaykaaayk.",
+            "kyaaykaaykaaaayk",
+            "kyyyyyyyyyyyyyyk",
+            "kggggggggggggggk",
+            "kyykkkyyyyykkkwk",
+            ".kkkskkkkkkkskk.",
+            "...kkk.....kkk..",
+        },
+        {{'k', vga(Vga::Black)},
+         {'y', vga(Vga::Yellow)},
+         {'a', vga(Vga::Aqua)},
+         {'g', vga(Vga::Green)},
+         {'s', vga(Vga::Silver)},
+         {'w', vga(Vga::White)}});
+}
+
+// A sheet of the city map with two streets and a route along them.
+void drawMapSheet(QPainter& painter, const QRect& sheet, int street) {
+    painter.fillRect(sheet, vga(Vga::White));
+    const int x1 = sheet.left() + sheet.width() / 3;
+    const int x2 = sheet.left() + sheet.width() * 3 / 4;
+    const int y1 = sheet.top() + sheet.height() / 3;
+    painter.fillRect(sheet.left(), y1, sheet.width(), street, vga(Vga::Silver));
+    painter.fillRect(x1, sheet.top(), street, sheet.height(), vga(Vga::Silver));
+    painter.fillRect(x2, sheet.top(), street, sheet.height(), vga(Vga::Silver));
+    painter.setPen(vga(Vga::Black));
+    painter.drawRect(sheet.adjusted(0, 0, -1, -1));
+}
+
+}  // namespace
+
+QImage iconLarge107() {
+    QImage image = newCanvas(32, 32);
+    QPainter painter(&image);
+    preparePainter(painter);
+    const QRect sheet(1, 1, 30, 22);
+    drawMapSheet(painter, sheet, 3);
+    // The route: up the left street, along the cross street, down the right one.
+    const QColor route = vga(Vga::Green);
+    drawThickLine(painter, QPoint(11, 3), QPoint(11, 9), 2, route);
+    drawThickLine(painter, QPoint(11, 9), QPoint(24, 9), 2, route);
+    drawThickLine(painter, QPoint(24, 9), QPoint(24, 16), 2, route);
+    fillDisc(painter, 11, 3, 2, vga(Vga::Red));
+    MinibusColours colours;
+    colours.body = vga(Vga::Yellow);
+    colours.stripe = vga(Vga::Green);
+    colours.window = vga(Vga::Aqua);
+    colours.wheel = vga(Vga::Black);
+    colours.hub = vga(Vga::Silver);
+    colours.light = vga(Vga::White);
+    drawMinibus(painter, QRect(2, 16, 28, 12), colours);
+    painter.end();
+    return toIndexed(image, vgaPalette());
+}
+
+QImage iconSmall107() {
+    QImage image = newCanvas(16, 16);
+    QPainter painter(&image);
+    preparePainter(painter);
+    drawMapSheet(painter, QRect(1, 0, 14, 10), 1);
+    painter.fillRect(5, 1, 1, 3, vga(Vga::Green));
+    painter.fillRect(5, 3, 6, 1, vga(Vga::Green));
+    painter.fillRect(5, 1, 1, 1, vga(Vga::Red));
+    drawArt(painter, 0, 7, smallMinibus());
+    painter.end();
+    return toIndexed(image, vgaPalette());
+}
+
+QImage iconSmall108() {
+    QImage image = newCanvas(16, 16);
+    QPainter painter(&image);
+    preparePainter(painter);
+    drawArt(painter, 0, 3, smallMinibus());
+    painter.fillRect(0, 13, 16, 2, vga(Vga::Green));
+    painter.end();
+    return toIndexed(image, vgaPalette());
+}

@@ -1,0 +1,73 @@
+#include "shell/about_dialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+
+#include "shell/dialog_units.h"
+#include "shell/icons.h"
+#include "shell/static_controls.h"
+
+namespace {
+
+constexpr int kIconId = 2;
+
+}  // namespace
+
+AboutDialog::AboutDialog(QWidget* mapWindow) : PopupDialog(mapWindow) {
+    const QFont font = dialogFont(10);
+    setFont(font);
+    const DialogUnits units(font);
+    setClientSize(QSize(units.x(231), units.y(218)));
+    QWidget* client = clientArea();
+
+    const auto text = [&](const char* name, QRect rect, const QString& content,
+                          TextAlignment alignment) {
+        QLabel* label = addStaticText(client, units, rect, content, alignment);
+        label->setObjectName(QString::fromLatin1(name));
+        return label;
+    };
+    const auto picture = [&](const char* name, QRect rect, const char* resource, bool sunken) {
+        QLabel* label =
+            addStaticPicture(client, units, rect, QPixmap(QString::fromLatin1(resource)), sunken);
+        label->setObjectName(QString::fromLatin1(name));
+        return label;
+    };
+
+    // In template order. An icon control takes the icon's own size, 32 x 32, whatever the
+    // template gives it.
+    auto* icon = new QLabel(client);
+    icon->setObjectName(QStringLiteral("programIcon"));
+    icon->setProperty(kControlIdProperty, kIconId);
+    icon->setPixmap(programIcon().pixmap(32, 32));
+    icon->setGeometry(units.x(12), units.y(7), 32, 32);
+    text("noticeLine", QRect(42, 11, 98, 8), QStringLiteral("© Проект Korvane, 2002"),
+         TextAlignment::Left);
+    picture("picture133", QRect(4, 127, 104, 87), ":/pictures/about133.png", true);
+    text("thanksText", QRect(8, 104, 94, 17),
+         QStringLiteral("Будем благодарны всем замечаниям и дополнениям"), TextAlignment::Centre);
+    text("guideText", QRect(128, 48, 40, 51),
+         QStringLiteral("Носите справочник с собой! (продается в газетных киосках)"),
+         TextAlignment::Centre);
+    picture("picture136", QRect(175, 41, 50, 68), ":/pictures/about136.png", false);
+    picture("picture138", QRect(169, 3, 56, 29), ":/pictures/about138.png", false);
+    picture("picture140", QRect(114, 112, 114, 102), ":/pictures/about140.png", true);
+    text("updatesText", QRect(5, 57, 114, 34),
+         QStringLiteral("Сеть маршрутов меняется, и база со временем стареет. Обновления базы "
+                        "выходят с новыми версиями Korvane."),
+         TextAlignment::Left);
+    text("developersTitle", QRect(42, 20, 95, 9), QStringLiteral("Разработчики:"),
+         TextAlignment::Left);
+    text("creditLine1", QRect(42, 29, 95, 9), QStringLiteral("Команда Korvane"),
+         TextAlignment::Left);
+    text("creditLine2", QRect(42, 38, 76, 9), QStringLiteral("и друзья проекта"),
+         TextAlignment::Left);
+    // The frame around the guide's text and picture; it comes last in the template and is
+    // drawn beneath what it frames.
+    auto* frame = new QGroupBox(client);
+    frame->setObjectName(QStringLiteral("guideFrame"));
+    frame->setProperty(kControlIdProperty, -1);
+    frame->setGeometry(units.rect(120, 36, 106, 74));
+    frame->lower();
+    makeControlsTransparentForMouse();
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <QCursor>
+#include <QPoint>
+
+// The map window's two pointers: 32 x 32 monochrome cursors whose hot spot (5, 5) is the open
+// centre of a small crosshair, with a corner bracket and a word to its lower right.
+inline constexpr QPoint kCursorHotSpot(5, 5);
+
+QCursor mapCursor();          // cursor 130, "От": the next left click places the start
+QCursor destinationCursor();  // cursor 131, "До": the next left click places the destination

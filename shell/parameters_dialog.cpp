@@ -1,0 +1,217 @@
+#include "shell/parameters_dialog.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <limits>
+#include <utility>
+
+#include "shell/dialog_units.h"
+#include "shell/static_controls.h"
+
+namespace {
+
+bool isDigit(QChar character) {
+    return character >= u'0' && character <= u'9';
+}
+
+// An edit field that takes only digits when typed: any other printable character typed is
+// refused with a beep, a minus sign included. Text set by the program is shown as it is, so a
+// negative value from the settings file appears with its sign; pasting is left alone, as the
+// fields' numbers-only style leaves it, and whatever ends up in a field is read by fieldValue.
+class DigitsEdit : public QLineEdit {
+public:
+    explicit DigitsEdit(QWidget* parent) : QLineEdit(parent) {
+        setInputMethodHints(Qt::ImhDigitsOnly);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString typed = event->text();
+        const bool command =
+            event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command) {
+            for (const QChar character : typed) {
+                if (character.isPrint() && !isDigit(character)) {
+                    QApplication::beep();
+                    event->accept();
+                    return;
+                }
+            }
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        for (const QChar character : event->commitString()) {
+            if (!isDigit(character)) {
+                QApplication::beep();
+                event->accept();
+                return;
+            }
+        }
+        QLineEdit::inputMethodEvent(event);
+    }
+};
+
+struct FieldSpec {
+    int id;
+    const char* name;
+    QRect rect;  // dialog units
+};
+
+// In template order; each field's place, which is not the order of the ids: from top to
+// bottom the dialog shows K1, skor, K2 and K3.
+constexpr FieldSpec kFieldSpecs[] = {
+    {SettingsView::kK1Field, "K1Field", QRect(7, 8, 24, 12)},
+    {SettingsView::kK2Field, "K2Field", QRect(7, 76, 24, 12)},
+    {SettingsView::kK3Field, "K3Field", QRect(7, 100, 24, 12)},
+    {SettingsView::kSkorField, "skorField", QRect(7, 34, 24, 12)},
+};
+
+QPushButton* addButton(QWidget* parent, const DialogUnits& units, const QRect& rect,
+                       const QString& text, int id, const char* name) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setProperty(kControlIdProperty, id);
+    button->setGeometry(units.rect(rect.x(), rect.y(), rect.width(), rect.height()));
+    return button;
+}
+
+}  // namespace
+
+int32_t fieldValue(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    const qsizetype digitsStart = i;
+    // Accumulated in 64 bits and given up as soon as it passes 2^31, so any number of digits
+    // is safe.
+    int64_t value = 0;
+    constexpr int64_t kLimit = -static_cast<int64_t>(std::numeric_limits<int32_t>::min());
+    while (i < text.size() && isDigit(text[i])) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > kLimit) {
+            return 0;
+        }
+        ++i;
+    }
+    if (i == digitsStart) {
+        return 0;
+    }
+    while (i < text.size() && text[i].isSpace()) {
+        ++i;
+    }
+    if (i != text.size()) {
+        return 0;
+    }
+    if (negative) {
+        return static_cast<int32_t>(-value);
+    }
+    return value > std::numeric_limits<int32_t>::max() ? 0 : static_cast<int32_t>(value);
+}
+
+ParametersDialog::ParametersDialog(SearchSettings& settings, std::filesystem::path settingsFile,
+                                   QWidget* mapWindowClientArea)
+    : QDialog(mapWindowClientArea != nullptr ? mapWindowClientArea->window() : nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_settings(settings),
+      m_settingsFile(std::move(settingsFile)) {
+    setWindowTitle(QStringLiteral("Параметры"));
+    setModal(true);
+    const QFont font = dialogFont(8);
+    setFont(font);
+    const DialogUnits units(font);
+    setFixedSize(units.x(261), units.y(122));
+
+    // The controls in template order, which is also the tab order.
+    QPushButton* ok =
+        addButton(this, units, QRect(204, 27, 50, 14), QStringLiteral("OK"), kOkId, "okButton");
+    QPushButton* cancel = addButton(this, units, QRect(204, 101, 50, 14), QStringLiteral("Cancel"),
+                                    kCancelId, "cancelButton");
+    for (int i = 0; i < 4; ++i) {
+        auto* edit = new DigitsEdit(this);
+        edit->setObjectName(QString::fromLatin1(kFieldSpecs[i].name));
+        edit->setProperty(kControlIdProperty, kFieldSpecs[i].id);
+        const QRect& r = kFieldSpecs[i].rect;
+        edit->setGeometry(units.rect(r.x(), r.y(), r.width(), r.height()));
+        m_fields[i] = edit;
+    }
+    addStaticText(this, units, QRect(35, 32, 148, 36),
+                  QStringLiteral("Скорость - отношение скорости маршрутки к скорости пешей "
+                                 "ходьбы,  вместе с верхним параметром влияет на количество "
+                                 "показываемых маршрутов"),
+                  TextAlignment::Left)
+        ->setObjectName(QStringLiteral("speedText"));
+    QPushButton* reset = addButton(this, units, QRect(218, 8, 36, 14), QStringLiteral("RESET"),
+                                   kResetId, "resetButton");
+    addStaticText(this, units, QRect(36, 9, 122, 18),
+                  QStringLiteral("Эффективность захвата маршрута (по времени в пути)"),
+                  TextAlignment::Left)
+        ->setObjectName(QStringLiteral("efficiencyText"));
+    addStaticText(this, units, QRect(37, 74, 122, 18),
+                  QStringLiteral("Порог захвата маршрута (по MAX длине пешей ходьбы)"),
+                  TextAlignment::Left)
+        ->setObjectName(QStringLiteral("walkText"));
+    addStaticText(this, units, QRect(37, 97, 122, 18),
+                  QStringLiteral("Радиус зоны захвата маршрутов (для правой кнопки)"),
+                  TextAlignment::Left)
+        ->setObjectName(QStringLiteral("zoneText"));
+
+    QWidget* tabOrder[] = {ok, cancel, m_fields[0], m_fields[1], m_fields[2], m_fields[3], reset};
+    for (size_t i = 0; i + 1 < std::size(tabOrder); ++i) {
+        QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    }
+
+    // The template marks both OK and RESET as default buttons; a dialog has one default, and
+    // Enter pressed in a field (or anywhere but on another button) acts as OK, as it does in
+    // the template's dialog. A button that has the focus takes Enter itself, as usual.
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &ParametersDialog::acceptSettings);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(reset, &QPushButton::clicked, this, &ParametersDialog::resetSettings);
+    ok->setFocus();
+
+    if (mapWindowClientArea != nullptr) {
+        move(mapWindowClientArea->mapToGlobal(QPoint(0, 0)));
+    }
+    loadSettings(m_settings, m_settingsFile, this);
+}
+
+void ParametersDialog::showSetting(int field, int32_t value) {
+    if (QLineEdit* edit = this->field(field)) {
+        edit->setText(QString::number(value));
+    }
+}
+
+QLineEdit* ParametersDialog::field(int id) const {
+    for (int i = 0; i < 4; ++i) {
+        if (kFieldSpecs[i].id == id) {
+            return m_fields[i];
+        }
+    }
+    return nullptr;
+}
+
+void ParametersDialog::acceptSettings() {
+    m_settings.K1 = fieldValue(field(SettingsView::kK1Field)->text());
+    m_settings.K2 = fieldValue(field(SettingsView::kK2Field)->text());
+    m_settings.K3 = fieldValue(field(SettingsView::kK3Field)->text());
+    m_settings.skor = fieldValue(field(SettingsView::kSkorField)->text());
+    saveSettings(m_settings, m_settingsFile);
+    accept();
+}
+
+void ParametersDialog::resetSettings() {
+    setDefaultSettings(m_settings);
+    saveSettings(m_settings, m_settingsFile);
+    accept();
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+
+#include "settings/search_settings.h"
+
+// The Parameters dialog (dialog 132, "Параметры"): the four search settings in edit fields,
+// with OK, Cancel and RESET. It opens at the top-left corner of the map window's client area.
+// On opening it reads the settings file again and shows what it holds, so that a file edited
+// by hand meanwhile takes effect even if the dialog is cancelled.
+//   OK      the four fields into the settings (a field that is not a number gives 0), then
+//           the settings file is written and the dialog closes
+//   RESET   the default settings, the file written, the dialog closes (fields not refreshed)
+//   Cancel, Esc, the close box: the dialog closes; the values read at opening stay in force
+// The shell runs it modal over the map window (exec).
+class ParametersDialog : public QDialog, public SettingsView {
+public:
+    static constexpr int kOkId = 1;
+    static constexpr int kCancelId = 2;
+    static constexpr int kResetId = 3;
+
+    ParametersDialog(SearchSettings& settings, std::filesystem::path settingsFile,
+                     QWidget* mapWindowClientArea);
+
+    // Shows a value as loadSettings reads it (a signed decimal number).
+    void showSetting(int field, int32_t value) override;
+
+    // The edit field of a setting, by its id (SettingsView::kK1Field to kSkorField), or null.
+    QLineEdit* field(int id) const;
+
+private:
+    void acceptSettings();  // OK
+    void resetSettings();   // RESET
+
+    SearchSettings& m_settings;
+    std::filesystem::path m_settingsFile;
+    QLineEdit* m_fields[4] = {};  // K1, K2, K3, skor: ids 1003 to 1006
+};
+
+// A field's text as the dialog reads it: blanks before it are skipped, then an optional sign
+// and at least one digit, and nothing after them but blanks; the number must lie within the
+// 32-bit range. Anything else, the empty text, a lone "-" and "12abc" included, is not a number
+// and gives 0, and so does a number too large for 32 bits.
+int32_t fieldValue(const QString& text);

@@ -1,0 +1,68 @@
+#include "resources/generator/pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QSet>
+
+namespace {
+
+// The committed picture files are what the drawings paint: a drawing changed without running
+// korvane-pictures shows here.
+TEST(Pictures, ResourceFilesAreWhatTheDrawingsPaint) {
+    for (const Picture& picture : allPictures()) {
+        SCOPED_TRACE(picture.fileName.toStdString());
+        const QImage file(QStringLiteral(":/") + picture.fileName);
+        ASSERT_FALSE(file.isNull()) << "not among the resources";
+        EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32),
+                  picture.image.convertToFormat(QImage::Format_ARGB32))
+            << "differs from its drawing: run korvane-pictures on the resources folder";
+    }
+}
+
+int distinctOpaqueColours(const QImage& image) {
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    QSet<QRgb> colours;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (qAlpha(pixels.pixel(x, y)) == 255) {
+                colours.insert(pixels.pixel(x, y));
+            }
+        }
+    }
+    return static_cast<int>(colours.size());
+}
+
+TEST(Pictures, HaveTheirSizesAndColourDepths) {
+    struct Case {
+        const char* resource;
+        QSize size;
+        int maxColours;  // 0: true colour
+    };
+    const Case cases[] = {
+        {":/pictures/icon107-32.png", QSize(32, 32), 16},
+        {":/pictures/icon107-16.png", QSize(16, 16), 16},
+        {":/pictures/icon108-16.png", QSize(16, 16), 16},
+        {":/pictures/cursor130.png", QSize(32, 32), 2},
+        {":/pictures/cursor131.png", QSize(32, 32), 2},
+        {":/pictures/splash143.png", QSize(472, 311), 256},
+        {":/pictures/about133.png", QSize(205, 171), 16},
+        {":/pictures/about136.png", QSize(99, 136), 0},
+        {":/pictures/about138.png", QSize(111, 57), 256},
+        {":/pictures/about140.png", QSize(227, 203), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resource);
+        const QImage image{QString::fromLatin1(c.resource)};
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.size);
+        if (c.maxColours > 0) {
+            EXPECT_LE(distinctOpaqueColours(image), c.maxColours);
+        } else {
+            EXPECT_FALSE(image.hasAlphaChannel());
+        }
+    }
+}
+
+}  // namespace

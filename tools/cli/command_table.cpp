@@ -1,0 +1,56 @@
+#include "command_table.h"
+
+#include "planning_commands.h"
+
+namespace {
+
+// The one place that knows every command: --help lists them in this order, the dispatch and
+// batch look them up here.
+constexpr Command kCommands[] = {
+    {"table", "table",
+     "Loads the route database and prints routeCount and records 0 to routeCount (the record\n"
+     "right after the last route included, at most 800): number, kind, pointCount, x[30], y[30].",
+     "korvane-cli --routes Bus.tx2 table", true, runTableCommand},
+    {"settings", "settings",
+     "Prints the settings in force after the defaults, the settings file and the options:\n"
+     "K1, K2, K3, skor.",
+     "korvane-cli --settings korvane.ini --skor 5 settings", true, runSettingsCommand},
+    {"capture", "capture R QX QY MODE",
+     "The capture point of route index R (0 to routeCount - 1) for the map point (QX, QY),\n"
+     "MODE boarding or alighting: x, y, walk, sample, segment.",
+     "korvane-cli capture 0 120 340 boarding", true, runCaptureCommand},
+    {"trip", "trip SX SY DX DY",
+     "The trip query from (SX, SY) to (DX, DY): the candidate table right after the search\n"
+     "(\"search\"), after ranking and filtering with K1 and K2 (\"table\"), and the drawing and\n"
+     "list calls the ranking made (\"calls\").",
+     "korvane-cli trip 100 200 900 640", true, runTripCommand},
+    {"zone", "zone X Y",
+     "The zone query at (X, Y): every route whose boarding capture walks less than K3; the\n"
+     "candidate table afterwards and the calls.",
+     "korvane-cli --K3 12 zone 450 380", true, runZoneCommand},
+    {"routes", "routes",
+     "The route listing: every loaded route in table order; the candidate table afterwards and\n"
+     "the calls.",
+     "korvane-cli routes", true, runRoutesCommand},
+    {"batch", "batch",
+     "Reads the commands table, settings, capture, trip, zone and routes from standard input,\n"
+     "one a line, words separated by blanks, and prints one JSON object per line. The\n"
+     "candidate table carries over from line to line, as in the running program. A blank or\n"
+     "bad line prints {\"error\":\"...\"} and the run goes on; the exit code is then 1.",
+     "printf 'trip 100 200 900 640\\nzone 450 380\\n' | korvane-cli batch", false, runBatchCommand},
+};
+
+}  // namespace
+
+std::span<const Command> commandTable() {
+    return kCommands;
+}
+
+const Command* findCommand(std::string_view name) {
+    for (const Command& command : kCommands) {
+        if (command.name == name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}

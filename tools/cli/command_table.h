@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "planning/candidate_table.h"
+#include "planning/route_queries.h"
+#include "routes/route_table.h"
+#include "settings/search_settings.h"
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;    // the operation (or a batch line) failed
+inline constexpr int kExitBadUsage = 2;  // bad arguments: a message on standard error only
+
+// What one run of the command line works on: loaded once, then shared by every command of the
+// run, the way the running program keeps one of each for its whole life.
+struct CliSession {
+    RouteTable routes;
+    SearchSettings settings;
+    CandidateTable table;
+    ListFlags flags;
+    std::filesystem::path routesFile;  // where the routes were loaded from
+    std::istream* input = nullptr;     // standard input, for commands that read it
+};
+
+// A command gets the words after its name. It checks them all before it writes anything, writes
+// its result to out and returns an exit code. On kExitBadUsage it has written one line (without
+// the program's name) to err and nothing to out; the caller prefixes what goes to err.
+using CommandFunction = int (*)(CliSession& session, std::span<const std::string> args,
+                                std::ostream& out, std::ostream& err);
+
+struct Command {
+    std::string_view name;
+    std::string_view synopsis;  // "capture R QX QY MODE"
+    std::string_view summary;   // what it does and prints, for --help
+    std::string_view example;   // one invocation, for --help
+    bool inBatch;               // may be a line of batch
+    CommandFunction run;
+};
+
+// Every command, in the order --help lists them. A new command is one function and one row.
+std::span<const Command> commandTable();
+const Command* findCommand(std::string_view name);
+
+// Argument helpers for the commands. Each writes its one-line message to err on failure.
+
+// True when args has exactly count words; otherwise names the synopsis.
+bool expectArguments(const Command& command, std::span<const std::string> args, size_t count,
+                     std::ostream& err);
+
+// A decimal integer with an optional sign that fits 32 bits, the whole word and nothing else.
+std::optional<int32_t> parseInteger(std::string_view text);
+
+// parseInteger with a message naming the command and the argument.
+std::optional<int32_t> integerArgument(const Command& command, std::string_view argumentName,
+                                       std::string_view text, std::ostream& err);
+
+// A word of the user's, quoted and cut short for a message.
+std::string quotedWord(std::string_view text);
