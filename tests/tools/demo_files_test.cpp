@@ -63,12 +63,16 @@ int runGenerator(const std::vector<std::string>& args) {
     return WEXITSTATUS(status);
 }
 
-std::string contents(const fs::path& file) { return readWholeFile(file).value_or("<missing>"); }
+std::string contents(const fs::path& file) {
+    return readWholeFile(file).value_or("<missing>");
+}
 
 uint32_t u16(const std::string& b, size_t at) {
     return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
 }
-uint32_t u32(const std::string& b, size_t at) { return u16(b, at) | (u16(b, at + 2) << 16); }
+uint32_t u32(const std::string& b, size_t at) {
+    return u16(b, at) | (u16(b, at + 2) << 16);
+}
 
 TEST(DemoCityFiles, SameBytesOnEveryRun) {
     TempDir dir;
@@ -119,19 +123,19 @@ TEST(DemoCityFiles, MapLayout) {
         const std::string b = contents(c.file);
         const uint32_t rowBytes = (static_cast<uint32_t>(c.width) * c.bits + 31) / 32 * 4;
         ASSERT_EQ(b.size(), c.offBits + rowBytes * c.height);
-        EXPECT_EQ(b.substr(0, 2), "BM");                      // bfType
-        EXPECT_EQ(u32(b, 2), b.size());                       // bfSize
-        EXPECT_EQ(u32(b, 6), 0u);                             // bfReserved1, bfReserved2
-        EXPECT_EQ(u32(b, 10), c.offBits);                     // bfOffBits
-        EXPECT_EQ(u32(b, 14), 40u);                           // biSize
+        EXPECT_EQ(b.substr(0, 2), "BM");                        // bfType
+        EXPECT_EQ(u32(b, 2), b.size());                         // bfSize
+        EXPECT_EQ(u32(b, 6), 0u);                               // bfReserved1, bfReserved2
+        EXPECT_EQ(u32(b, 10), c.offBits);                       // bfOffBits
+        EXPECT_EQ(u32(b, 14), 40u);                             // biSize
         EXPECT_EQ(static_cast<int32_t>(u32(b, 18)), c.width);   // biWidth
         EXPECT_EQ(static_cast<int32_t>(u32(b, 22)), c.height);  // biHeight: positive, bottom-up
-        EXPECT_EQ(u16(b, 26), 1u);                            // biPlanes
-        EXPECT_EQ(u16(b, 28), static_cast<uint32_t>(c.bits));  // biBitCount
-        EXPECT_EQ(u32(b, 30), 0u);                            // biCompression: BI_RGB
-        EXPECT_EQ(u32(b, 34), rowBytes * c.height);           // biSizeImage
-        EXPECT_EQ(u32(b, 46), c.colours);                     // biClrUsed
-        EXPECT_EQ(54 + 4 * c.colours, c.offBits);             // the colour table fills the gap
+        EXPECT_EQ(u16(b, 26), 1u);                              // biPlanes
+        EXPECT_EQ(u16(b, 28), static_cast<uint32_t>(c.bits));   // biBitCount
+        EXPECT_EQ(u32(b, 30), 0u);                              // biCompression: BI_RGB
+        EXPECT_EQ(u32(b, 34), rowBytes * c.height);             // biSizeImage
+        EXPECT_EQ(u32(b, 46), c.colours);                       // biClrUsed
+        EXPECT_EQ(54 + 4 * c.colours, c.offBits);               // the colour table fills the gap
 
         QImage image;
         ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(b.data()),
@@ -207,8 +211,8 @@ TEST(DemoCityFiles, RoutePointsLieOnStreets) {
             const bool street = reads == mapcolour::kPaper || reads == mapcolour::kAvenue ||
                                 reads == mapcolour::kPark;
             EXPECT_TRUE(street) << "route " << record.number << " point " << record.x[k] << ","
-                                << record.y[k] << " colour " << int(colour.r) << "," << int(colour.g)
-                                << "," << int(colour.b);
+                                << record.y[k] << " colour " << int(colour.r) << ","
+                                << int(colour.g) << "," << int(colour.b);
         }
     }
 }

@@ -31,7 +31,8 @@ std::string hex(const std::string& bytes) {
 // PCG32 for seed 42, stream 54.
 TEST(Pcg32, MatchesTheReferenceSequence) {
     Pcg32 rng(42, 54);
-    const uint32_t expected[] = {0xa15c02b7, 0x7b47f409, 0xba1d3330, 0x83d2f293, 0xbfa4784b, 0xcbed606e};
+    const uint32_t expected[] = {0xa15c02b7, 0x7b47f409, 0xba1d3330,
+                                 0x83d2f293, 0xbfa4784b, 0xcbed606e};
     for (uint32_t value : expected) {
         EXPECT_EQ(rng.next(), value);
     }
@@ -58,9 +59,15 @@ TEST(EncodePalettedBmp, ExactBytes) {
     };
     const Case cases[] = {
         // Rows are 3 bytes padded to 4; the bottom row (5 6 7) comes first.
-        {"8 bits", 8, "05060700" "01020300"},
+        {"8 bits", 8,
+         "05060700"
+         "01020300"},
         // Two pixels a byte, the left one in the high nibble; 2 bytes padded to 4.
-        {"4 bits", 4, "5670" "0000" "1230" "0000"},
+        {"4 bits", 4,
+         "5670"
+         "0000"
+         "1230"
+         "0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +80,10 @@ TEST(EncodePalettedBmp, ExactBytes) {
         EXPECT_EQ(hex(bmp.substr(0, 2)), "424d");
         EXPECT_EQ(hex(bmp.substr(10, 4)), c.bits == 8 ? "36040000" : "76000000");
         // biWidth 3, biHeight 2, planes 1, bit count, BI_RGB, image size.
-        EXPECT_EQ(hex(bmp.substr(14, 24)), std::string("28000000" "03000000" "02000000" "0100") +
+        EXPECT_EQ(hex(bmp.substr(14, 24)), std::string("28000000"
+                                                       "03000000"
+                                                       "02000000"
+                                                       "0100") +
                                                (c.bits == 8 ? "0800" : "0400") + "00000000" +
                                                "08000000");
         EXPECT_EQ(hex(bmp.substr(46, 4)), c.bits == 8 ? "00010000" : "10000000");  // biClrUsed
@@ -93,12 +103,8 @@ TEST(EncodePalettedBmp, ExactBytes) {
 //   -----------+-   (stub)               ------  (island)
 TEST(BuildStreetGraph, CornersStubsAndIslands) {
     const std::vector<StreetLine> lines = {
-        {0, {{0, 50}, {100, 50}}},
-        {1, {{50, 0}, {50, 100}}},
-        {2, {{100, 50}, {100, 150}}},
-        {3, {{0, 152}, {103, 152}}},
-        {4, {{52, 102}, {48, 98}}},
-        {5, {{400, 400}, {500, 400}}},
+        {0, {{0, 50}, {100, 50}}},   {1, {{50, 0}, {50, 100}}},  {2, {{100, 50}, {100, 150}}},
+        {3, {{0, 152}, {103, 152}}}, {4, {{52, 102}, {48, 98}}}, {5, {{400, 400}, {500, 400}}},
     };
     const StreetGraph g = buildStreetGraph(lines, 4, 10);
     using Corner = std::pair<int, int>;
@@ -106,8 +112,9 @@ TEST(BuildStreetGraph, CornersStubsAndIslands) {
     for (const StreetNode& n : g.nodes) {
         corners.insert({n.x, n.y});
     }
-    EXPECT_EQ(corners, (std::set<Corner>{
-                           {0, 50}, {50, 50}, {100, 50}, {50, 0}, {50, 100}, {100, 150}, {0, 152}}));
+    EXPECT_EQ(
+        corners,
+        (std::set<Corner>{{0, 50}, {50, 50}, {100, 50}, {50, 0}, {50, 100}, {100, 150}, {0, 152}}));
     std::set<std::pair<Corner, Corner>> edges;
     for (const StreetEdge& e : g.edges) {
         const Corner a{g.nodes[e.from].x, g.nodes[e.from].y};
@@ -121,7 +128,8 @@ TEST(BuildStreetGraph, CornersStubsAndIslands) {
     EXPECT_EQ(g.edges.size(), expected.size());
     for (size_t n = 0; n < g.nodes.size(); ++n) {
         for (int e : g.adjacency[n]) {
-            EXPECT_TRUE(g.edges[e].from == static_cast<int>(n) || g.edges[e].to == static_cast<int>(n));
+            EXPECT_TRUE(g.edges[e].from == static_cast<int>(n) ||
+                        g.edges[e].to == static_cast<int>(n));
         }
     }
 }

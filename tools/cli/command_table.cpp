@@ -1,6 +1,7 @@
 #include "command_table.h"
 
 #include "planning_commands.h"
+#include "route_text_commands.h"
 
 namespace {
 
@@ -38,6 +39,17 @@ constexpr Command kCommands[] = {
      "candidate table carries over from line to line, as in the running program. A blank or\n"
      "bad line prints {\"error\":\"...\"} and the run goes on; the exit code is then 1.",
      "printf 'trip 100 200 900 640\\nzone 450 380\\n' | korvane-cli batch", false, runBatchCommand},
+    {"export", "export",
+     "Prints the loaded routes as editable text, one record a line: number, kind, then the\n"
+     "points as x,y; a comment line on top names the columns. The record after the last route\n"
+     "is no route and is left out. \"export --routes FILE\" reads FILE, as the option would.",
+     "korvane-cli --routes Bus.tx2 export > routes.txt", false, runExportCommand},
+    {"import", "import TEXT OUT",
+     "Reads route text as export writes it and writes the route database OUT. Every line is\n"
+     "checked: number 1 to 400, kind 0 to 65535, at most 30 points, coordinates 0 to 65535, at\n"
+     "most 800 routes. On any fault each is listed as TEXT:LINE: on standard error, the exit\n"
+     "code is 1 and OUT is left as it was; otherwise OUT is replaced whole, nothing printed.",
+     "korvane-cli import routes.txt Bus.tx2", false, runImportCommand},
 };
 
 }  // namespace

@@ -29,17 +29,17 @@ std::string encodePalettedBmp(int width, int height, int bitsPerPixel, std::span
     put16(out, 0);                     // bfReserved2
     put32(out, offBits);               // bfOffBits
     // BITMAPINFOHEADER
-    put32(out, 40);                                 // biSize
-    put32(out, static_cast<uint32_t>(width));       // biWidth
-    put32(out, static_cast<uint32_t>(height));      // biHeight: positive, rows bottom-up
-    put16(out, 1);                                  // biPlanes
+    put32(out, 40);                                   // biSize
+    put32(out, static_cast<uint32_t>(width));         // biWidth
+    put32(out, static_cast<uint32_t>(height));        // biHeight: positive, rows bottom-up
+    put16(out, 1);                                    // biPlanes
     put16(out, static_cast<uint32_t>(bitsPerPixel));  // biBitCount
-    put32(out, 0);                                  // biCompression: BI_RGB
-    put32(out, imageBytes);                         // biSizeImage
-    put32(out, 11811);                              // biXPelsPerMeter: a 300 dpi scan
-    put32(out, 11811);                              // biYPelsPerMeter
-    put32(out, entries);                            // biClrUsed
-    put32(out, 0);                                  // biClrImportant: all
+    put32(out, 0);                                    // biCompression: BI_RGB
+    put32(out, imageBytes);                           // biSizeImage
+    put32(out, 11811);                                // biXPelsPerMeter: a 300 dpi scan
+    put32(out, 11811);                                // biYPelsPerMeter
+    put32(out, entries);                              // biClrUsed
+    put32(out, 0);                                    // biClrImportant: all
     // Colour table: RGBQUAD is blue, green, red, reserved.
     for (uint32_t i = 0; i < entries; ++i) {
         const Rgb c = i < palette.size() ? palette[i] : Rgb{};
@@ -50,7 +50,8 @@ std::string encodePalettedBmp(int width, int height, int bitsPerPixel, std::span
     }
     for (int row = height - 1; row >= 0; --row) {
         const size_t start = out.size();
-        const uint8_t* line = indices.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
+        const uint8_t* line =
+            indices.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
         if (bitsPerPixel == 8) {
             out.append(reinterpret_cast<const char*>(line), static_cast<size_t>(width));
         } else {

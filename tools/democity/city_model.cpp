@@ -19,41 +19,58 @@ constexpr double kEmbankmentOffset = kRiverHalfWidth + 12;  // centre of the emb
 constexpr double kRailwayHalfWidth = 7;
 constexpr double kSnapRadius = 3.5;
 constexpr int kRingSides = 16;
+constexpr double kRingStretch = 1.08;  // the ring is a little wider than it is tall
 constexpr double kStubLength = 14;
 
 // Street names: north-south and west-east streets of the old side, the streets beyond the river.
 const std::array kNorthSouthNames = {
-    "ул. Гоголя",      "ул. Чехова",       "ул. Пушкина",    "ул. Лермонтова", "ул. Некрасова",
-    "ул. Тургенева",   "ул. Островского",  "ул. Крылова",    "ул. Толстого",   "ул. Герцена",
-    "ул. Белинского",  "ул. Маяковского",  "ул. Горького",   "ул. Есенина",    "ул. Блока",
-    "ул. Кольцова",    "ул. Никитина",     "ул. Радищева",   "ул. Бунина",     "ул. Фурманова",
-    "ул. Щорса",       "ул. Лизюкова",     "ул. Куцыгина",   "ул. Кирова",     "ул. Орджоникидзе",
+    "ул. Гоголя",     "ул. Чехова",      "ул. Пушкина",  "ул. Лермонтова", "ул. Некрасова",
+    "ул. Тургенева",  "ул. Островского", "ул. Крылова",  "ул. Толстого",   "ул. Герцена",
+    "ул. Белинского", "ул. Маяковского", "ул. Горького", "ул. Есенина",    "ул. Блока",
+    "ул. Кольцова",   "ул. Никитина",    "ул. Радищева", "ул. Бунина",     "ул. Фурманова",
+    "ул. Щорса",      "ул. Лизюкова",    "ул. Куцыгина", "ул. Кирова",     "ул. Орджоникидзе",
 };
 const std::array kWestEastNames = {
-    "ул. Северная",    "ул. Лесная",       "ул. Полевая",    "ул. Садовая",    "ул. Мира",
-    "ул. Школьная",    "Советская ул.",    "ул. Кольцовская", "ул. Плехановская", "ул. Фридриха Энгельса",
-    "ул. Комиссаржевской", "ул. Чапаева",    "ул. Пятницкого", "ул. Чайковского", "ул. Урицкого",
-    "ул. Степана Разина", "ул. Донская",   "ул. Речная",     "ул. Луговая",    "ул. Береговая",
+    "ул. Северная",
+    "ул. Лесная",
+    "ул. Полевая",
+    "ул. Садовая",
+    "ул. Мира",
+    "ул. Школьная",
+    "Советская ул.",
+    "ул. Кольцовская",
+    "ул. Плехановская",
+    "ул. Фридриха Энгельса",
+    "ул. Комиссаржевской",
+    "ул. Чапаева",
+    "ул. Пятницкого",
+    "ул. Чайковского",
+    "ул. Урицкого",
+    "ул. Степана Разина",
+    "ул. Донская",
+    "ул. Речная",
+    "ул. Луговая",
+    "ул. Береговая",
 };
 const std::array kRiverSideNames = {
-    "ул. Молодёжная",  "ул. Космонавтов",  "ул. Энергетиков", "ул. Юбилейная", "ул. Победы",
-    "ул. Строителей",  "ул. Олимпийская",  "ул. Новосёлов",  "ул. Дружбы",    "ул. Солнечная",
-    "ул. Весенняя",    "ул. Южная",        "ул. Ясная",      "ул. Тенистая",   "ул. Зелёная",
-    "ул. Светлая",     "ул. Цветочная",    "ул. Радужная",   "ул. Звёздная",   "ул. Мичурина",
-    "ул. Ватутина",    "ул. Циолковского", "ул. Королёва",   "ул. Курчатова",  "ул. Гагарина",
-    "ул. Титова",      "ул. Терешковой",   "ул. Челюскинцев", "ул. Папанина",  "ул. Шмидта",
+    "ул. Молодёжная", "ул. Космонавтов",  "ул. Энергетиков", "ул. Юбилейная", "ул. Победы",
+    "ул. Строителей", "ул. Олимпийская",  "ул. Новосёлов",   "ул. Дружбы",    "ул. Солнечная",
+    "ул. Весенняя",   "ул. Южная",        "ул. Ясная",       "ул. Тенистая",  "ул. Зелёная",
+    "ул. Светлая",    "ул. Цветочная",    "ул. Радужная",    "ул. Звёздная",  "ул. Мичурина",
+    "ул. Ватутина",   "ул. Циолковского", "ул. Королёва",    "ул. Курчатова", "ул. Гагарина",
+    "ул. Титова",     "ул. Терешковой",   "ул. Челюскинцев", "ул. Папанина",  "ул. Шмидта",
 };
 const std::array kLaneNames = {
-    "пер. Тихий",   "пер. Глухой",  "пер. Кривой",  "пер. Липовый", "пер. Банный",
-    "пер. Почтовый", "пер. Аптечный", "пер. Хлебный", "пер. Рыбный", "пер. Мостовой",
-    "пер. Кузнечный", "пер. Гончарный", "пер. Ямской", "пер. Конный", "пер. Старый",
+    "пер. Тихий",     "пер. Глухой",    "пер. Кривой",  "пер. Липовый", "пер. Банный",
+    "пер. Почтовый",  "пер. Аптечный",  "пер. Хлебный", "пер. Рыбный",  "пер. Мостовой",
+    "пер. Кузнечный", "пер. Гончарный", "пер. Ямской",  "пер. Конный",  "пер. Старый",
 };
 
 // A grid of streets bent out of square: node (i, j) is the corner of column i and row j.
 // Rows run west to east, columns north to south; a "gap" is a missing piece between two corners.
 struct Lattice {
-    std::vector<std::vector<Point>> node;    // [i][j]
-    std::vector<std::vector<bool>> rowGap;   // [j][i]: no street from (i, j) to (i + 1, j)
+    std::vector<std::vector<Point>> node;      // [i][j]
+    std::vector<std::vector<bool>> rowGap;     // [j][i]: no street from (i, j) to (i + 1, j)
     std::vector<std::vector<bool>> columnGap;  // [i][j]: no street from (i, j) to (i, j + 1)
 
     int columns() const { return static_cast<int>(node.size()); }
@@ -63,10 +80,18 @@ struct Lattice {
     // The outline of the cells i0..i1 x j0..j1, through every corner on its border.
     Polygon outline(int i0, int j0, int i1, int j1) const {
         Polygon out;
-        for (int i = i0; i <= i1 + 1; ++i) out.push_back(at(i, j0));
-        for (int j = j0 + 1; j <= j1 + 1; ++j) out.push_back(at(i1 + 1, j));
-        for (int i = i1; i >= i0; --i) out.push_back(at(i, j1 + 1));
-        for (int j = j1; j > j0; --j) out.push_back(at(i0, j));
+        for (int i = i0; i <= i1 + 1; ++i) {
+            out.push_back(at(i, j0));
+        }
+        for (int j = j0 + 1; j <= j1 + 1; ++j) {
+            out.push_back(at(i1 + 1, j));
+        }
+        for (int i = i1; i >= i0; --i) {
+            out.push_back(at(i, j1 + 1));
+        }
+        for (int j = j1; j > j0; --j) {
+            out.push_back(at(i0, j));
+        }
         return out;
     }
     Polygon cell(int i, int j) const {
@@ -76,10 +101,16 @@ struct Lattice {
 
     // Takes out the streets inside a block of cells, making one large block of them.
     void merge(int i0, int j0, int i1, int j1) {
-        for (int j = j0 + 1; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) rowGap[j][i] = true;
-        for (int i = i0 + 1; i <= i1; ++i)
-            for (int j = j0; j <= j1; ++j) columnGap[i][j] = true;
+        for (int j = j0 + 1; j <= j1; ++j) {
+            for (int i = i0; i <= i1; ++i) {
+                rowGap[j][i] = true;
+            }
+        }
+        for (int i = i0 + 1; i <= i1; ++i) {
+            for (int j = j0; j <= j1; ++j) {
+                columnGap[i][j] = true;
+            }
+        }
     }
 
     // The cell whose middle lies nearest to p.
@@ -133,15 +164,17 @@ Point rotateAbout(Point p, Point centre, double angle) {
 // way across it.
 Polygon orientedRect(Point centre, Point direction, double along, double across) {
     const Point normal{-direction.y, direction.x};
-    return {centre - direction * along - normal * across, centre + direction * along - normal * across,
-            centre + direction * along + normal * across, centre - direction * along + normal * across};
+    return {
+        centre - direction * along - normal * across, centre + direction * along - normal * across,
+        centre + direction * along + normal * across, centre - direction * along + normal * across};
 }
 
 Polygon ellipse(Point centre, double rx, double ry, double angle, int points) {
     Polygon out;
     for (int k = 0; k < points; ++k) {
         const double t = 2 * kPi * k / points;
-        out.push_back(rotateAbout(centre + Point{rx * std::cos(t), ry * std::sin(t)}, centre, angle));
+        out.push_back(
+            rotateAbout(centre + Point{rx * std::cos(t), ry * std::sin(t)}, centre, angle));
     }
     return out;
 }
@@ -149,9 +182,9 @@ Polygon ellipse(Point centre, double rx, double ry, double angle, int points) {
 // Where a street may not run. Lines carry the exceptions: bridges cross the river, a few roads
 // cross the railway, and each side of the river has its own grid.
 struct LineRules {
-    bool bridge = false;          // may cross the river
-    bool crossesRailway = false;  // may cross the railway (an overpass or a level crossing)
-    int side = 0;                 // 1: north of the river only, -1: south only, 0: either
+    bool bridge = false;           // may cross the river
+    bool crossesRailway = false;   // may cross the railway (an overpass or a level crossing)
+    int side = 0;                  // 1: north of the river only, -1: south only, 0: either
     bool keepsOutOfPlazas = true;  // stops at the edge of squares, parks and the works
 };
 
@@ -211,14 +244,14 @@ private:
     }
 
     void traceRiverAndRailway() {
-        m_city.river = smoothCurve({at(-120, 1130), at(220, 1150), at(520, 1262), at(820, 1322),
-                                    at(1120, 1262), at(1380, 1112), at(1640, 968), at(1920, 912),
-                                    at(2170, 968), at(2520, 900)},
-                                   10);
-        m_city.railway = smoothCurve({at(-120, 452), at(260, 420), at(640, 352), at(1000, 316),
-                                      at(1380, 330), at(1760, 420), at(2060, 600), at(2260, 820),
-                                      at(2400, 1030), at(2520, 1250)},
-                                     10);
+        m_city.river = smoothCurve(
+            {at(-120, 1130), at(220, 1150), at(520, 1262), at(820, 1322), at(1120, 1262),
+             at(1380, 1112), at(1640, 968), at(1920, 912), at(2170, 968), at(2520, 900)},
+            10);
+        m_city.railway = smoothCurve(
+            {at(-120, 452), at(260, 420), at(640, 352), at(1000, 316), at(1380, 330), at(1760, 420),
+             at(2060, 600), at(2260, 820), at(2400, 1030), at(2520, 1250)},
+            10);
         m_centre = at(1030, 700);
         m_ringRadius = 330 * std::min(m_sx, m_sy);
     }
@@ -241,7 +274,7 @@ private:
         m_squareCell = m_old.cellNear(m_centre);
         const int mainRow = m_squareCell.second;
         const int mainColumn = m_squareCell.first;
-        const int westColumn = m_old.cellNear(at(470, 900)).first;
+        const int westColumn = m_old.cellNear(at(330, 900)).first;
         const int eastColumn = m_old.cellNear(at(1900, 820)).first;
         auto isMainRow = [=](int j) { return j == mainRow || j == mainRow + 1; };
         auto isMainColumn = [=](int i) {
@@ -253,12 +286,15 @@ private:
             std::array<int, 4> c = cellsAround(m_old, p, wide, tall);
             auto swallowsColumn = [&] {
                 for (int i = c[0] + 1; i <= c[2]; ++i) {
-                    if (isMainColumn(i)) return true;
+                    if (isMainColumn(i)) {
+                        return true;
+                    }
                 }
                 // Nor does it reach into the ring boulevard.
                 for (const Point& corner : m_old.outline(c[0], c[1], c[2], c[3])) {
                     const Point d = corner - m_centre;
-                    if (std::hypot(d.x / (m_ringRadius * 1.08 + 25), d.y / (m_ringRadius + 25)) < 1) {
+                    if (std::hypot(d.x / (m_ringRadius * kRingStretch + 25),
+                                   d.y / (m_ringRadius + 25)) < 1) {
                         return true;
                     }
                 }
@@ -266,7 +302,9 @@ private:
             };
             auto swallowsRow = [&] {
                 for (int j = c[1] + 1; j <= c[3]; ++j) {
-                    if (isMainRow(j)) return true;
+                    if (isMainRow(j)) {
+                        return true;
+                    }
                 }
                 return false;
             };
@@ -317,7 +355,8 @@ private:
             } else {
                 do {
                     name = kWestEastNames[nameWE++ % kWestEastNames.size()];
-                } while (name == "Советская ул." || name == "ул. Кольцовская" || name == "ул. Чапаева");
+                } while (name == "Советская ул." || name == "ул. Кольцовская" ||
+                         name == "ул. Чапаева");
             }
             const int street = addStreet(name, kind);
             emitLatticeRow(m_old, j, street, {false, kind == StreetKind::Avenue, 1, true});
@@ -361,7 +400,8 @@ private:
                 }
                 const Point from = lerp(m_old.at(i, j), m_old.at(i + 1, j), 0.5);
                 const Point to = lerp(m_old.at(i, j + 1), m_old.at(i + 1, j + 1), 0.5);
-                const int street = addStreet(kLaneNames[lane++ % kLaneNames.size()], StreetKind::Lane);
+                const int street =
+                    addStreet(kLaneNames[lane++ % kLaneNames.size()], StreetKind::Lane);
                 addLine(street, {from, to}, {false, false, 1, true});
             }
         }
@@ -370,7 +410,8 @@ private:
         Polyline ring;
         for (int k = 0; k <= kRingSides; ++k) {
             const double t = 2 * kPi * (k % kRingSides + 0.5) / kRingSides;
-            ring.push_back(m_centre + Point{m_ringRadius * 1.08 * std::cos(t), m_ringRadius * std::sin(t)});
+            ring.push_back(m_centre + Point{m_ringRadius * kRingStretch * std::cos(t),
+                                            m_ringRadius * std::sin(t)});
         }
         addLine(addStreet("Кольцевой б-р", StreetKind::Boulevard), ring, {false, false, 1, true});
 
@@ -441,8 +482,8 @@ private:
         }
         for (double offset : {-9.0, 9.0, 24.0}) {
             m_city.areas.push_back(
-                {AreaKind::Platform,
-                 orientedRect(station + normal * offset, direction, 150, offset == 24.0 ? 3 : 2.5)});
+                {AreaKind::Platform, orientedRect(station + normal * offset, direction, 150,
+                                                  offset == 24.0 ? 3 : 2.5)});
         }
         m_city.areas.push_back(
             {AreaKind::StationHall, orientedRect(station + normal * 54, direction, 62, 13)});
@@ -482,7 +523,8 @@ private:
     // Cells i0..i1 x j0..j1 round the cell nearest to p, `wide` more columns and `tall` more rows.
     static std::array<int, 4> cellsAround(const Lattice& lattice, Point p, int wide, int tall) {
         const auto [i, j] = lattice.cellNear(p);
-        return {i, j, std::min(i + wide, lattice.columns() - 2), std::min(j + tall, lattice.rows() - 2)};
+        return {i, j, std::min(i + wide, lattice.columns() - 2),
+                std::min(j + tall, lattice.rows() - 2)};
     }
 
     void emitLatticeRow(const Lattice& lattice, int j, int street, LineRules rules) {
@@ -632,8 +674,10 @@ private:
         // The old side's grounds come first: the city park runs down to the river, and the
         // district across it, drawn next, covers whatever of the park's blocks lies beyond.
         areas.push_back({AreaKind::Park, plazaOutline(m_old, m_parkCells)});
-        const Polygon parkTop = m_old.outline(m_parkCells[0], m_parkCells[1], m_parkCells[2], m_parkCells[1]);
-        areas.push_back({AreaKind::Water, ellipse(polygonCentroid(parkTop) + Point{-18, 6}, 46, 22, 0.2, 40)});
+        const Polygon parkTop =
+            m_old.outline(m_parkCells[0], m_parkCells[1], m_parkCells[2], m_parkCells[1]);
+        areas.push_back(
+            {AreaKind::Water, ellipse(polygonCentroid(parkTop) + Point{-18, 6}, 46, 22, 0.2, 40)});
         // The district across the river: everything south of the river's centre line.
         Polygon south(m_city.river.begin(), m_city.river.end());
         south.push_back({m_city.width + 200.0, m_city.height + 200.0});
@@ -642,7 +686,8 @@ private:
         Polygon ring;
         for (int k = 0; k < kRingSides; ++k) {
             const double t = 2 * kPi * (k + 0.5) / kRingSides;
-            ring.push_back(m_centre + Point{m_ringRadius * 1.08 * std::cos(t), m_ringRadius * std::sin(t)});
+            ring.push_back(m_centre + Point{m_ringRadius * kRingStretch * std::cos(t),
+                                            m_ringRadius * std::sin(t)});
         }
         areas.push_back({AreaKind::OldTown, ring});
         areas.push_back({AreaKind::Industrial, plazaOutline(m_old, m_worksCells)});
@@ -766,10 +811,10 @@ private:
                                      m_old.at(m_worksCells[0], m_worksCells[1]));
         const Point worksAcross{-worksAxis.y, worksAxis.x};
         for (int k = -1; k <= 1; ++k) {
-            m_city.areas.push_back({AreaKind::Building,
-                                    orientedRect(worksMiddle + worksAcross * (k * 44.0) +
-                                                     worksAxis * (k * 20.0),
-                                                 worksAxis, 92 - 18 * std::abs(k), 15)});
+            m_city.areas.push_back(
+                {AreaKind::Building,
+                 orientedRect(worksMiddle + worksAcross * (k * 44.0) + worksAxis * (k * 20.0),
+                              worksAxis, 92 - 18 * std::abs(k), 15)});
         }
         // Market: rows of stalls.
         const Polygon market = plazaOutline(m_old, m_marketCells);
@@ -778,9 +823,9 @@ private:
                                       m_old.at(m_marketCells[0], m_marketCells[1]));
         const Point marketAcross{-marketAxis.y, marketAxis.x};
         for (int k = -2; k <= 2; ++k) {
-            m_city.areas.push_back({AreaKind::Building,
-                                    orientedRect(marketMiddle + marketAcross * (k * 14.0),
-                                                 marketAxis, 70, 3.5)});
+            m_city.areas.push_back(
+                {AreaKind::Building,
+                 orientedRect(marketMiddle + marketAcross * (k * 14.0), marketAxis, 70, 3.5)});
         }
     }
 
@@ -830,8 +875,8 @@ private:
         for (int k = 0; k < count; ++k) {
             const double offset = (k - (count - 1) / 2.0) * (shortSide / count);
             const double slabLength = longSide / 2 - 8 - m_rng.uniform(0, 18);
-            m_city.areas.push_back(
-                {AreaKind::Building, orientedRect(middle + across * offset, along, slabLength, 6.5)});
+            m_city.areas.push_back({AreaKind::Building, orientedRect(middle + across * offset,
+                                                                     along, slabLength, 6.5)});
         }
     }
 
@@ -869,7 +914,7 @@ private:
         add("Восточный", at(2330, 720));
         add("Западный", at(90, 800));
         add("Речной порт", at(200, 1060));
-        add("Больница", at(330, 560));
+        add("Больница", at(330, 300));
         add("Университет", at(1330, 470));
         add("Микрорайон", at(2300, 1350));
         add("Заречье", at(2150, 1700));
@@ -888,15 +933,35 @@ private:
         const Polygon parkTop =
             m_old.outline(m_parkCells[0], m_parkCells[1], m_parkCells[2], m_parkCells[1]);
         label("Городской парк", polygonCentroid(parkTop) + Point{0, -30}, LabelStyle::Park);
-        label("Парк Победы", polygonCentroid(plazaOutline(m_new, m_victoryParkCells)), LabelStyle::Park);
-        label("Сквер", polygonCentroid(m_old.cell(m_gardenCells[0], m_gardenCells[1])), LabelStyle::Park);
-        label("Центральный рынок", polygonCentroid(plazaOutline(m_old, m_marketCells)) + Point{0, -28},
+        label("Парк Победы", polygonCentroid(plazaOutline(m_new, m_victoryParkCells)),
+              LabelStyle::Park);
+        label("Сквер", polygonCentroid(m_old.cell(m_gardenCells[0], m_gardenCells[1])),
+              LabelStyle::Park);
+        label("Центральный рынок",
+              polygonCentroid(plazaOutline(m_old, m_marketCells)) + Point{0, -28},
               LabelStyle::Place);
         label("з-д «Рассвет»", polygonCentroid(plazaOutline(m_old, m_worksCells)) + Point{0, 0},
               LabelStyle::Place);
         label("пл. Свободы", polygonCentroid(m_old.cell(m_squareCell.first, m_squareCell.second)),
               LabelStyle::Place);
         label("ВОКЗАЛ", m_city.stationSymbol + m_stationDirection * 110, LabelStyle::Place);
+        // Landmarks that minibuses go to, beside the corner that serves them.
+        const struct {
+            const char* landmark;
+            const char* text;
+            Point offset;
+        } landmarkLabels[] = {
+            {"Университет", "Университет", {62, -22}},
+            {"Больница", "Больница", {0, -26}},
+            {"Стадион", "Стадион", {0, 30}},
+            {"Речной порт", "Речной порт", {60, -26}},
+        };
+        for (const auto& l : landmarkLabels) {
+            const Landmark landmark = findLandmark(m_city, l.landmark);
+            if (landmark.node >= 0) {
+                label(l.text, m_city.graph.position(landmark.node) + l.offset, LabelStyle::Place);
+            }
+        }
         label("ЗАРЕЧЬЕ", at(1650, 1250), LabelStyle::District, -26);
         label("ЦЕНТР", m_centre + Point{-150, -150}, LabelStyle::District);
         label("СЕВЕРНЫЙ", at(1500, 150), LabelStyle::District);
@@ -958,7 +1023,9 @@ private:
 
 }  // namespace
 
-City buildDemoCity(int width, int height) { return CityBuilder(width, height).build(); }
+City buildDemoCity(int width, int height) {
+    return CityBuilder(width, height).build();
+}
 
 Landmark findLandmark(const City& city, const std::string& name) {
     for (const Landmark& landmark : city.landmarks) {

@@ -22,9 +22,9 @@ struct Street {
 };
 
 enum class AreaKind {
-    OldTown,      // the built-up centre inside the ring boulevard
-    RiverSide,    // the district across the river (Заречье)
-    Industrial,   // the works by the railway
+    OldTown,     // the built-up centre inside the ring boulevard
+    RiverSide,   // the district across the river (Заречье)
+    Industrial,  // the works by the railway
     Park,
     Market,
     Square,       // a paved square
@@ -49,8 +49,8 @@ enum class LabelStyle {
 
 struct PlaceLabel {
     std::string text;
-    Point at;            // the middle of the text
-    double angle = 0;    // degrees, clockwise on the map
+    Point at;          // the middle of the text
+    double angle = 0;  // degrees, clockwise on the map
     LabelStyle style = LabelStyle::Place;
 };
 

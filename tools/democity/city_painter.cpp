@@ -19,9 +19,13 @@ using namespace mapcolour;
 
 constexpr double kPi = 3.14159265358979323846;
 
-QColor qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
+QColor qcolor(Rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
 
-QPointF qpoint(Point p) { return {p.x, p.y}; }
+QPointF qpoint(Point p) {
+    return {p.x, p.y};
+}
 
 QPolygonF qpolygon(const Polygon& polygon) {
     QPolygonF out;
@@ -72,8 +76,8 @@ QFont mapFont(const MapFonts& fonts, double pixelSize, bool bold, bool italic) {
     // Outlines without the hinter's grid fitting and grey antialiasing only: the glyphs then
     // depend on the font file alone, not on the machine's font configuration.
     font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(
-        QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias | QFont::NoFontMerging));
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias |
+                                               QFont::NoFontMerging));
     return font;
 }
 
@@ -198,7 +202,8 @@ private:
         }
     }
 
-    // The railway as town plans draw it: a dark band with light dashes; extra tracks at the station.
+    // The railway as town plans draw it: a dark band with light dashes; extra tracks at the
+    // station.
     void paintRailway() {
         m_p.setBrush(Qt::NoBrush);
         for (const Polyline& track : m_city.stationTracks) {
@@ -209,8 +214,8 @@ private:
         m_p.setPen(QPen(qcolor(kInk), 2 * m_city.railwayHalfWidth - 4, Qt::SolidLine, Qt::FlatCap,
                         Qt::RoundJoin));
         m_p.drawPath(path);
-        QPen dashes(qcolor(kPaper), 2 * m_city.railwayHalfWidth - 8, Qt::CustomDashLine, Qt::FlatCap,
-                    Qt::RoundJoin);
+        QPen dashes(qcolor(kPaper), 2 * m_city.railwayHalfWidth - 8, Qt::CustomDashLine,
+                    Qt::FlatCap, Qt::RoundJoin);
         dashes.setDashPattern({3.0, 3.0});
         m_p.setPen(dashes);
         m_p.drawPath(path);
@@ -233,7 +238,8 @@ private:
 
     bool isBridge(int edge) const {
         const StreetGraph& g = m_city.graph;
-        const Point middle = lerp(g.position(g.edges[edge].from), g.position(g.edges[edge].to), 0.5);
+        const Point middle =
+            lerp(g.position(g.edges[edge].from), g.position(g.edges[edge].to), 0.5);
         return distanceToPolyline(middle, m_city.river) < m_city.riverHalfWidth;
     }
 
@@ -293,9 +299,8 @@ private:
             const QString text = QString::fromStdString(street.name);
             const double textWidth = metrics.horizontalAdvance(text);
             std::vector<int> candidates = edgesOf[s];
-            std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) {
-                return g.edgeLength(a) > g.edgeLength(b);
-            });
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [&](int a, int b) { return g.edgeLength(a) > g.edgeLength(b); });
             std::vector<Point> placed;
             for (int e : candidates) {
                 if (g.edgeLength(e) < textWidth + 26 || isBridge(e)) {
@@ -309,7 +314,8 @@ private:
                 });
                 const Point along = (b - a) * (1.0 / distance(a, b));
                 if (!farFromOthers || !clearOfOtherLabels(middle, textWidth / 2 + 8) ||
-                    coversCorner(middle - along * (textWidth / 2), middle + along * (textWidth / 2), 7)) {
+                    coversCorner(middle - along * (textWidth / 2), middle + along * (textWidth / 2),
+                                 7)) {
                     continue;
                 }
                 double angle = std::atan2(b.y - a.y, b.x - a.x) * 180 / kPi;
@@ -323,7 +329,8 @@ private:
                 m_p.rotate(angle);
                 m_p.setFont(font);
                 m_p.setPen(qcolor(kInk));
-                m_p.drawText(QPointF(-textWidth / 2, (metrics.ascent() - metrics.descent()) / 2), text);
+                m_p.drawText(QPointF(-textWidth / 2, (metrics.ascent() - metrics.descent()) / 2),
+                             text);
                 m_p.restore();
                 placed.push_back(middle);
                 m_taken.push_back({middle, textWidth / 2 + 8});
@@ -356,7 +363,8 @@ private:
         auto clear = [&](Point centre) {
             for (size_t n = 0; n < g.nodes.size(); ++n) {
                 const Point d = g.position(static_cast<int>(n)) - centre;
-                if (std::abs(dot(d, along)) < halfWidth + 4 && std::abs(dot(d, across)) < halfHeight + 4) {
+                if (std::abs(dot(d, along)) < halfWidth + 4 &&
+                    std::abs(dot(d, across)) < halfHeight + 4) {
                     return false;
                 }
             }
@@ -396,7 +404,8 @@ private:
         const double width = metrics.horizontalAdvance(text) - letterSpacing;
         QPainterPath path;
         path.addText(QPointF(-width / 2, (metrics.ascent() - metrics.descent()) / 2), spaced, text);
-        const Point spot = clearSpot(at, angle, width / 2 + 2, (metrics.ascent() + metrics.descent()) / 2);
+        const Point spot =
+            clearSpot(at, angle, width / 2 + 2, (metrics.ascent() + metrics.descent()) / 2);
         m_p.save();
         m_p.translate(qpoint(spot));
         m_p.rotate(angle);
@@ -414,16 +423,16 @@ private:
             const QString text = QString::fromStdString(label.text);
             switch (label.style) {
                 case LabelStyle::District:
-                    haloText(text, mapFont(m_fonts, 26, true, false), label.at, label.angle, kCasing,
-                             kPaper, 9);
+                    haloText(text, mapFont(m_fonts, 26, true, false), label.at, label.angle,
+                             kCasing, kPaper, 9);
                     break;
                 case LabelStyle::Park:
-                    haloText(text, mapFont(m_fonts, 14, false, true), label.at, label.angle, kParkInk,
-                             kPaper);
+                    haloText(text, mapFont(m_fonts, 14, false, true), label.at, label.angle,
+                             kParkInk, kPaper);
                     break;
                 case LabelStyle::Water:
-                    haloText(text, mapFont(m_fonts, 16, false, true), label.at, label.angle, kWaterInk,
-                             kWater);
+                    haloText(text, mapFont(m_fonts, 16, false, true), label.at, label.angle,
+                             kWaterInk, kWater);
                     break;
                 case LabelStyle::Place:
                     haloText(text, mapFont(m_fonts, 14, true, false), label.at, label.angle, kInk,
@@ -473,7 +482,8 @@ private:
                 m_p.drawLine(QPointF(w - m, y), QPointF(w - 4.5, y));
             }
             for (double x : {4.5, w - m}) {
-                m_p.drawText(QRectF(x, y, m - 4.5, rowHeight), Qt::AlignCenter, QString::number(k + 1));
+                m_p.drawText(QRectF(x, y, m - 4.5, rowHeight), Qt::AlignCenter,
+                             QString::number(k + 1));
             }
         }
     }
@@ -529,17 +539,18 @@ private:
         y += 26;
         m_p.setPen(QPen(qcolor(kInk), 2 * m_city.railwayHalfWidth - 4, Qt::SolidLine, Qt::FlatCap));
         m_p.drawLine(QPointF(x0, y), QPointF(x0 + 46, y));
-        QPen dashes(qcolor(kPaper), 2 * m_city.railwayHalfWidth - 8, Qt::CustomDashLine, Qt::FlatCap);
+        QPen dashes(qcolor(kPaper), 2 * m_city.railwayHalfWidth - 8, Qt::CustomDashLine,
+                    Qt::FlatCap);
         dashes.setDashPattern({3.0, 3.0});
         m_p.setPen(dashes);
         m_p.drawLine(QPointF(x0, y), QPointF(x0 + 46, y));
         caption(x0, y, "железная дорога");
-        outlinePolygon({{x1 + 10, y - 7}, {x1 + 36, y - 7}, {x1 + 36, y + 7}, {x1 + 10, y + 7}}, kRed,
-                       kInk, 1.2);
+        outlinePolygon({{x1 + 10, y - 7}, {x1 + 36, y - 7}, {x1 + 36, y + 7}, {x1 + 10, y + 7}},
+                       kRed, kInk, 1.2);
         caption(x1, y, "вокзал");
         y += 26;
-        outlinePolygon({{x0, y - 8}, {x0 + 46, y - 8}, {x0 + 46, y + 8}, {x0, y + 8}}, kPark, kParkInk,
-                       1.2);
+        outlinePolygon({{x0, y - 8}, {x0 + 46, y - 8}, {x0 + 46, y + 8}, {x0, y + 8}}, kPark,
+                       kParkInk, 1.2);
         caption(x0, y, "парк, сквер");
         outlinePolygon({{x1, y - 8}, {x1 + 46, y - 8}, {x1 + 46, y + 8}, {x1, y + 8}}, kMarket,
                        kMarket, 1.0);
@@ -565,7 +576,8 @@ private:
         for (int k = 0; k <= 5; ++k) {
             const QString number = QString::number(k * 100);
             const QFontMetricsF metrics(m_p.font());
-            m_p.drawText(QPointF(x0 + k * part - metrics.horizontalAdvance(number) / 2, y + 22), number);
+            m_p.drawText(QPointF(x0 + k * part - metrics.horizontalAdvance(number) / 2, y + 22),
+                         number);
         }
         m_p.drawText(QPointF(x0 + 5 * part + 14, y + 8), "м");
         // North arrow.
@@ -573,9 +585,11 @@ private:
         const double ay = r.y + r.height - 62;
         m_p.setPen(QPen(qcolor(kInk), 1.0));
         m_p.setBrush(qcolor(kInk));
-        m_p.drawPolygon(QPolygonF({QPointF(ax, ay - 22), QPointF(ax + 9, ay + 12), QPointF(ax, ay + 5)}));
+        m_p.drawPolygon(
+            QPolygonF({QPointF(ax, ay - 22), QPointF(ax + 9, ay + 12), QPointF(ax, ay + 5)}));
         m_p.setBrush(qcolor(kPaper));
-        m_p.drawPolygon(QPolygonF({QPointF(ax, ay - 22), QPointF(ax - 9, ay + 12), QPointF(ax, ay + 5)}));
+        m_p.drawPolygon(
+            QPolygonF({QPointF(ax, ay - 22), QPointF(ax - 9, ay + 12), QPointF(ax, ay + 5)}));
         m_p.setFont(mapFont(m_fonts, 14, true, false));
         m_p.drawText(QRectF(ax - 12, ay - 44, 24, 20), Qt::AlignCenter, "С");
     }

@@ -13,9 +13,9 @@ std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> pal
         const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); ++x) {
             const QRgb p = line[x];
-            indices.push_back(mapper.nearest({static_cast<uint8_t>(qRed(p)),
-                                              static_cast<uint8_t>(qGreen(p)),
-                                              static_cast<uint8_t>(qBlue(p))}));
+            indices.push_back(
+                mapper.nearest({static_cast<uint8_t>(qRed(p)), static_cast<uint8_t>(qGreen(p)),
+                                static_cast<uint8_t>(qBlue(p))}));
         }
     }
     return indices;
@@ -30,7 +30,8 @@ std::string renderDemoMap(const City& city, const MapFonts& fonts) {
 
 std::string renderSmallMap(const City& city, const MapFonts& fonts) {
     const QRectF source(city.stationSymbol.x - kSmallMapWidth / 2.0,
-                        city.stationSymbol.y - kSmallMapHeight / 3.0, kSmallMapWidth, kSmallMapHeight);
+                        city.stationSymbol.y - kSmallMapHeight / 3.0, kSmallMapWidth,
+                        kSmallMapHeight);
     const QImage image = paintCityMap(city, fonts, source, QSize(kSmallMapWidth, kSmallMapHeight));
     const std::array<Rgb, 16> palette = basePalette();
     return encodePalettedBmp(kSmallMapWidth, kSmallMapHeight, 4, palette,

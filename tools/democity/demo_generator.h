@@ -11,7 +11,7 @@
 
 inline constexpr int kDemoMapWidth = 2400;
 inline constexpr int kDemoMapHeight = 1800;
-inline constexpr int kSmallMapWidth = 317;   // odd sizes, so that rows need padding
+inline constexpr int kSmallMapWidth = 317;  // odd sizes, so that rows need padding
 inline constexpr int kSmallMapHeight = 211;
 
 // Every pixel of a 32-bit image as the index of its nearest palette colour, row by row from the

@@ -111,8 +111,9 @@ bool PolylineIndex::within(Point p, double limit) const {
     for (int cx = x0; cx <= x1; ++cx) {
         for (int cy = y0; cy <= y1; ++cy) {
             const long k = key(cx, cy);
-            const auto it = std::lower_bound(m_buckets.begin(), m_buckets.end(), k,
-                                             [](const auto& bucket, long v) { return bucket.first < v; });
+            const auto it =
+                std::lower_bound(m_buckets.begin(), m_buckets.end(), k,
+                                 [](const auto& bucket, long v) { return bucket.first < v; });
             if (it == m_buckets.end() || it->first != k) {
                 continue;
             }
@@ -213,7 +214,8 @@ Polygon insetConvexPolygon(const Polygon& polygon, double inset) {
         out.push_back(starts[previous] + directions[previous] * t);
     }
     // A polygon too small for the inset turns inside out: its winding flips.
-    if (polygonArea(out) * sign <= 0 || std::abs(polygonArea(out)) > std::abs(polygonArea(polygon))) {
+    if (polygonArea(out) * sign <= 0 ||
+        std::abs(polygonArea(out)) > std::abs(polygonArea(polygon))) {
         return {};
     }
     return out;

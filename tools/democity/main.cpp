@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
                 return fail(arg + " needs a value");
             }
         } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option " + arg +
-                        "; usage: democity [--fonts DIR] [--small4 FILE] [--preview FILE.png] [OUTDIR]");
+            return fail(
+                "unknown option " + arg +
+                "; usage: democity [--fonts DIR] [--small4 FILE] [--preview FILE.png] [OUTDIR]");
         } else if (outFolder.empty()) {
             outFolder = arg;
         } else {
@@ -67,7 +68,9 @@ int main(int argc, char** argv) {
         }
     }
     if (outFolder.empty() && small4.empty() && preview.empty()) {
-        return fail("nothing to do; usage: democity [--fonts DIR] [--small4 FILE] [--preview FILE.png] [OUTDIR]");
+        return fail(
+            "nothing to do; usage: democity [--fonts DIR] [--small4 FILE] [--preview FILE.png] "
+            "[OUTDIR]");
     }
 
     QGuiApplication app(argc, argv);

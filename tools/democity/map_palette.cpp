@@ -9,18 +9,42 @@ using namespace mapcolour;
 
 // Colour pairs that meet on the map: first the foreground, then its ground.
 constexpr std::pair<Rgb, Rgb> kRamps[] = {
-    {kInk, kPaper},           {kInk, kBlock},           {kInk, kOldTown},
-    {kInk, kRiverSide},       {kInk, kAvenue},          {kInk, kPark},
-    {kInk, kPaved},           {kInk, kMarket},          {kInk, kBuilding},
-    {kInk, kCasing},          {kWaterInk, kWater},      {kWaterInk, kPaper},
-    {kWaterInk, kBlock},      {kWaterInk, kRiverSide},  {kParkInk, kPark},
-    {kParkInk, kPaper},       {kCasing, kPaper},        {kCasing, kBlock},
-    {kCasing, kOldTown},      {kCasing, kRiverSide},    {kCasing, kBuilding},
-    {kCasing, kWater},        {kCasing, kPaved},        {kCasing, kPark},
-    {kAvenueCasing, kAvenue}, {kAvenueCasing, kBlock},  {kAvenueCasing, kOldTown},
-    {kAvenueCasing, kRiverSide}, {kAvenueCasing, kWater}, {kBuilding, kBlock},
-    {kBuilding, kOldTown},    {kBuilding, kRiverSide},  {kRed, kPaper},
-    {kRed, kPaved},           {kAvenue, kPaper},        {kPaper, kWater},
+    {kInk, kPaper},
+    {kInk, kBlock},
+    {kInk, kOldTown},
+    {kInk, kRiverSide},
+    {kInk, kAvenue},
+    {kInk, kPark},
+    {kInk, kPaved},
+    {kInk, kMarket},
+    {kInk, kBuilding},
+    {kInk, kCasing},
+    {kWaterInk, kWater},
+    {kWaterInk, kPaper},
+    {kWaterInk, kBlock},
+    {kWaterInk, kRiverSide},
+    {kParkInk, kPark},
+    {kParkInk, kPaper},
+    {kCasing, kPaper},
+    {kCasing, kBlock},
+    {kCasing, kOldTown},
+    {kCasing, kRiverSide},
+    {kCasing, kBuilding},
+    {kCasing, kWater},
+    {kCasing, kPaved},
+    {kCasing, kPark},
+    {kAvenueCasing, kAvenue},
+    {kAvenueCasing, kBlock},
+    {kAvenueCasing, kOldTown},
+    {kAvenueCasing, kRiverSide},
+    {kAvenueCasing, kWater},
+    {kBuilding, kBlock},
+    {kBuilding, kOldTown},
+    {kBuilding, kRiverSide},
+    {kRed, kPaper},
+    {kRed, kPaved},
+    {kAvenue, kPaper},
+    {kPaper, kWater},
     {kPark, kAvenue},
 };
 constexpr int kStepsPerRamp = 6;
@@ -36,8 +60,8 @@ Rgb mix(Rgb a, Rgb b, int step, int steps) {
 }  // namespace
 
 std::array<Rgb, 16> basePalette() {
-    return {kInk,  kPaper, kBlock, kOldTown, kRiverSide, kBuilding, kCasing, kAvenue,
-            kAvenueCasing, kWater, kWaterInk, kPark, kParkInk, kMarket, kPaved, kRed};
+    return {kInk,          kPaper, kBlock,    kOldTown, kRiverSide, kBuilding, kCasing, kAvenue,
+            kAvenueCasing, kWater, kWaterInk, kPark,    kParkInk,   kMarket,   kPaved,  kRed};
 }
 
 std::array<Rgb, 256> fullPalette() {
@@ -57,7 +81,8 @@ std::array<Rgb, 256> fullPalette() {
     return palette;
 }
 
-PaletteMapper::PaletteMapper(std::span<const Rgb> palette) : m_palette(palette.begin(), palette.end()) {}
+PaletteMapper::PaletteMapper(std::span<const Rgb> palette)
+    : m_palette(palette.begin(), palette.end()) {}
 
 uint8_t PaletteMapper::nearest(Rgb colour) {
     const uint32_t key = (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;

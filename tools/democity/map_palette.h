@@ -25,12 +25,12 @@ inline constexpr Rgb kCasing{0xA0, 0x98, 0x8B};        // edges of streets, shed
 inline constexpr Rgb kAvenue{0xFF, 0xD6, 0x6E};        // main roads
 inline constexpr Rgb kAvenueCasing{0xC2, 0x8A, 0x2E};  // edges of main roads
 inline constexpr Rgb kWater{0xA4, 0xD0, 0xEE};
-inline constexpr Rgb kWaterInk{0x34, 0x72, 0xB4};      // river banks, the river's name
+inline constexpr Rgb kWaterInk{0x34, 0x72, 0xB4};  // river banks, the river's name
 inline constexpr Rgb kPark{0xC2, 0xE1, 0x9E};
-inline constexpr Rgb kParkInk{0x46, 0x86, 0x34};       // park edges and names
+inline constexpr Rgb kParkInk{0x46, 0x86, 0x34};  // park edges and names
 inline constexpr Rgb kMarket{0xF6, 0xC2, 0x8A};
-inline constexpr Rgb kPaved{0xDC, 0xD8, 0xD0};         // squares, the works' ground
-inline constexpr Rgb kRed{0xC4, 0x3C, 0x2A};           // the station, the title
+inline constexpr Rgb kPaved{0xDC, 0xD8, 0xD0};  // squares, the works' ground
+inline constexpr Rgb kRed{0xC4, 0x3C, 0x2A};    // the station, the title
 }  // namespace mapcolour
 
 // The 16 base colours, in palette order.

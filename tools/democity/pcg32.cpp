@@ -33,4 +33,6 @@ double Pcg32::uniformReal(double lo, double hi) {
     return lo + (hi - lo) * (static_cast<double>(next()) / 4294967296.0);
 }
 
-bool Pcg32::chance(int numerator, int denominator) { return uniform(0, denominator - 1) < numerator; }
+bool Pcg32::chance(int numerator, int denominator) {
+    return uniform(0, denominator - 1) < numerator;
+}

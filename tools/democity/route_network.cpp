@@ -119,7 +119,8 @@ private:
 
     double edgeCost(int e) const {
         const int street = m_graph.edges[e].street;
-        return m_graph.edgeLength(e) * costFactor(m_city.streets[street].kind) * m_preference[street];
+        return m_graph.edgeLength(e) * costFactor(m_city.streets[street].kind) *
+               m_preference[street];
     }
 
     // Extra cost of going on from state `in` into state `out`: nothing for going straight on,
@@ -149,8 +150,8 @@ double deviation(const StreetGraph& g, const std::vector<int>& path, size_t from
                  size_t* worst) {
     double most = 0;
     for (size_t k = from + 1; k < to; ++k) {
-        const double d = distanceToSegment(g.position(path[k]), g.position(path[from]),
-                                           g.position(path[to]));
+        const double d =
+            distanceToSegment(g.position(path[k]), g.position(path[from]), g.position(path[to]));
         if (d > most) {
             most = d;
             *worst = k;
@@ -253,7 +254,9 @@ private:
         return distance(m_city.graph.position(a), m_city.graph.position(b));
     }
 
-    int pick(const std::vector<int>& from) { return from[m_rng.uniform(0, static_cast<int>(from.size()) - 1)]; }
+    int pick(const std::vector<int>& from) {
+        return from[m_rng.uniform(0, static_cast<int>(from.size()) - 1)];
+    }
 
     void drawPreference() {
         std::vector<double> preference(m_city.streets.size());
@@ -290,7 +293,8 @@ private:
                 }
             }
             stops.push_back(b);
-            if (!hasNoBackAndForth(stops) || !fit(route, driveThrough(stops)) || known(route.nodes)) {
+            if (!hasNoBackAndForth(stops) || !fit(route, driveThrough(stops)) ||
+                known(route.nodes)) {
                 continue;
             }
             m_stops[number] = stops;
@@ -425,7 +429,9 @@ std::vector<int> simplifyPath(const StreetGraph& graph, const std::vector<int>& 
     return kept;
 }
 
-std::vector<DemoRoute> buildDemoRoutes(const City& city) { return NetworkBuilder(city).build(); }
+std::vector<DemoRoute> buildDemoRoutes(const City& city) {
+    return NetworkBuilder(city).build();
+}
 
 std::vector<RouteRecord> demoRouteRecords(const City& city, const std::vector<DemoRoute>& routes) {
     std::vector<RouteRecord> records;
@@ -433,7 +439,8 @@ std::vector<RouteRecord> demoRouteRecords(const City& city, const std::vector<De
         RouteRecord record;
         record.number = route.number;
         record.kind = route.kind;
-        record.pointCount = static_cast<int32_t>(std::min<size_t>(route.nodes.size(), kMaxRoutePoints));
+        record.pointCount =
+            static_cast<int32_t>(std::min<size_t>(route.nodes.size(), kMaxRoutePoints));
         for (int k = 0; k < record.pointCount; ++k) {
             record.x[k] = city.graph.nodes[route.nodes[k]].x;
             record.y[k] = city.graph.nodes[route.nodes[k]].y;

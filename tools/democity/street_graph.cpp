@@ -35,8 +35,9 @@ public:
                     continue;
                 }
                 for (int node : it->second) {
-                    const double d = distance(Point{double(m_nodes[node].x), double(m_nodes[node].y)},
-                                              Point{double(x), double(y)});
+                    const double d =
+                        distance(Point{double(m_nodes[node].x), double(m_nodes[node].y)},
+                                 Point{double(x), double(y)});
                     if (d < bestDistance || (d == bestDistance && best >= 0 && node < best)) {
                         bestDistance = d;
                         best = node;

@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint32_t kMaxWord = 65535;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::vector<std::string_view> splitFields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -34,7 +36,8 @@ std::vector<std::string_view> splitFields(std::string_view line) {
 // A whole decimal number of digits only. Values too large for any field come back as one more
 // than the largest word, so that the range check names them.
 std::optional<uint32_t> parseNumber(std::string_view text) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     uint64_t value = 0;
@@ -45,7 +48,9 @@ std::optional<uint32_t> parseNumber(std::string_view text) {
     return static_cast<uint32_t>(value);
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 class LineChecker {
 public:
@@ -81,7 +86,8 @@ public:
         for (size_t k = 0; k < points; ++k) {
             checkPoint(fields[k + 2], k, record);
         }
-        record.pointCount = static_cast<int32_t>(std::min(points, static_cast<size_t>(kMaxRoutePoints)));
+        record.pointCount =
+            static_cast<int32_t>(std::min(points, static_cast<size_t>(kMaxRoutePoints)));
         return m_errors.size() == before;
     }
 
@@ -126,7 +132,8 @@ private:
 
 std::string exportRouteText(const RouteTable& table) {
     std::string out =
-        "# number kind x,y x,y ... : one route a line; number 1 to 400, kind 0 to 65535 (1: the route "
+        "# number kind x,y x,y ... : one route a line; number 1 to 400, kind 0 to 65535 (1: the "
+        "route "
         "may be ridden against its direction), at most 30 points in map pixels\n";
     const int32_t count = std::clamp(table.routeCount, 0, kMaxRoutes);
     for (int32_t r = 0; r < count; ++r) {
