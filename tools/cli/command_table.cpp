@@ -1,5 +1,6 @@
 #include "command_table.h"
 
+#include "map_command.h"
 #include "planning_commands.h"
 #include "route_text_commands.h"
 
@@ -33,6 +34,11 @@ constexpr Command kCommands[] = {
      "The route listing: every loaded route in table order; the candidate table afterwards and\n"
      "the calls.",
      "korvane-cli routes", true, runRoutesCommand},
+    {"map", "map FILE",
+     "Loads a map image file (ff1.dat) as the program does and prints width, height,\n"
+     "bitsPerPixel, compression, bfOffBits and paletteEntries; a file the program would refuse\n"
+     "gives the reason on standard error and exit code 1.",
+     "korvane-cli map ff1.dat", false, runMapCommand},
     {"batch", "batch",
      "Reads the commands table, settings, capture, trip, zone and routes from standard input,\n"
      "one a line, words separated by blanks, and prints one JSON object per line. The\n"

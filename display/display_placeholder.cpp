@@ -1,1 +1,0 @@
-// Replaced by the map image, surfaces, overlay drawing and printing.

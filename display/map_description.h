@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+#include "display/map_image.h"
+
+// One JSON line describing a loaded map, members in this order:
+// {"width":...,"height":...,"bitsPerPixel":...,"compression":...,"bfOffBits":...,
+//  "paletteEntries":...} (no line end).
+std::string describeMapJson(const MapImage& map);

@@ -1,0 +1,193 @@
+#include "display/overlay_drawing.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+QPen walkPen() {
+    // Round ends and joins: what a pen wider than 1 pixel has unless asked otherwise.
+    return QPen(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QPen ridePen() {
+    return QPen(QColor(0, 128, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QPen blackPen() {
+    QPen pen(QColor(0, 0, 0), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+namespace {
+
+// A captured point's coordinates are whole pixels of a route, so this only truncates toward
+// zero; the clamp keeps a damaged value from overflowing the conversion.
+int truncatedPixel(double value) {
+    constexpr double kLimit = 1 << 24;
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
+}
+
+QPoint truncatedPoint(const CapturePoint& capture) {
+    return QPoint(truncatedPixel(capture.x), truncatedPixel(capture.y));
+}
+
+// Draws on one surface the way the drawing steps are put: a selected pen, a current position,
+// lines from it to a point, squares; and keeps the rectangle it drew on.
+class SurfacePlotter {
+public:
+    explicit SurfacePlotter(QImage& surface) : m_surface(surface), m_painter(&surface) {
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    void selectPen(const QPen& pen) {
+        m_pen = pen;
+        m_painter.setPen(pen);
+    }
+
+    void moveTo(QPoint point) { m_position = point; }
+
+    void lineTo(QPoint point) {
+        if (point == m_position) {
+            return;
+        }
+        if (m_pen.width() <= 1) {
+            // A 1-pixel line ends just before its end point, whichever way it runs, so that a
+            // polyline drawn point to point covers each point once. Qt's flat-capped line leaves
+            // out its right- or bottom-most end instead; so the line is drawn with both ends and
+            // the end pixel is put back.
+            const bool onSurface = m_surface.rect().contains(point);
+            const QRgb endPixel = onSurface ? m_surface.pixel(point) : 0;
+            m_painter.drawLine(m_position, point);
+            if (onSurface) {
+                m_painter.fillRect(QRect(point, QSize(1, 1)), QColor::fromRgb(endPixel));
+            }
+        } else {
+            m_painter.drawLine(m_position, point);
+        }
+        addDrawn(QRect(m_position, point).normalized(), m_pen.width() + 1);
+        m_position = point;
+    }
+
+    // Rectangle(x - 4, y - 4, x + 4, y + 4); the pixels are those the header describes.
+    void square(QPoint centre) {
+        const int l = centre.x() - 4, t = centre.y() - 4, r = centre.x() + 4, b = centre.y() + 4;
+        const int width = std::max(m_pen.width(), 1);
+        const int outward = width / 2;
+        const int inward = (width - 1) / 2;
+        const QRect outline(QPoint(l - outward, t - outward),
+                            QPoint(r - 1 + outward, b - 1 + outward));
+        const QRect inside(QPoint(l + 1 + inward, t + 1 + inward),
+                           QPoint(r - 2 - inward, b - 2 - inward));
+        m_painter.fillRect(outline, m_pen.color());
+        if (inside.isValid()) {
+            m_painter.fillRect(inside, Qt::white);
+        }
+        addDrawn(outline, 0);
+    }
+
+    QRect drawn() const { return m_drawn; }
+
+private:
+    void addDrawn(const QRect& area, int margin) {
+        m_drawn |= area.adjusted(-margin, -margin, margin, margin);
+    }
+
+    QImage& m_surface;
+    QPainter m_painter;
+    QPen m_pen;
+    QPoint m_position;
+    QRect m_drawn;
+};
+
+}  // namespace
+
+OverlayDrawer::OverlayDrawer(const RouteTable& routes, MapSurfaces& surfaces,
+                             const MapViewState& view, QWidget* window)
+    : m_routes(routes), m_surfaces(surfaces), m_view(view), m_window(window) {}
+
+void OverlayDrawer::drawTrip(int32_t routeIndex, const CapturePoint& boarding,
+                             const CapturePoint& alighting, bool withWholeRoute) {
+    if (routeIndex < 0 || routeIndex >= kMaxRoutes || m_surfaces.working.isNull()) {
+        return;
+    }
+    const RouteRecord& route = m_routes.records[static_cast<size_t>(routeIndex)];
+    const auto point = [&route](int32_t k) {
+        return QPoint(route.x[static_cast<size_t>(k)], route.y[static_cast<size_t>(k)]);
+    };
+    // The trip search gives both segments in 0 to n - 2; clamped into that range, every point
+    // read below is one of the route's own (or P[0] as the record holds it, for n below 2).
+    const int32_t n = std::clamp(route.pointCount, 0, kMaxRoutePoints);
+    const int32_t lastSegment = std::max(n - 2, 0);
+    const int32_t boardingSegment = std::clamp(boarding.segment, 0, lastSegment);
+    const int32_t alightingSegment = std::clamp(alighting.segment, 0, lastSegment);
+    const QPoint boardingPoint = truncatedPoint(boarding);
+    const QPoint alightingPoint = truncatedPoint(alighting);
+
+    SurfacePlotter plot(m_surfaces.working);
+    plot.selectPen(walkPen());
+    plot.moveTo(QPoint(m_view.start.x, m_view.start.y));
+    plot.lineTo(boardingPoint);
+    plot.moveTo(QPoint(m_view.destination.x, m_view.destination.y));
+    plot.lineTo(alightingPoint);
+
+    if (withWholeRoute) {
+        plot.selectPen(blackPen());
+        plot.square(point(0));
+        for (int32_t k = 0; k < boardingSegment; ++k) {
+            plot.moveTo(point(k));
+            plot.lineTo(point(k + 1));
+        }
+        plot.moveTo(point(boardingSegment));
+        plot.lineTo(boardingPoint);
+    }
+
+    plot.selectPen(ridePen());
+    plot.moveTo(boardingPoint);
+    if (boardingSegment != alightingSegment) {
+        plot.lineTo(point(boardingSegment + 1));
+        for (int32_t k = boardingSegment + 1; k < alightingSegment; ++k) {
+            plot.lineTo(point(k + 1));
+        }
+    }
+    plot.lineTo(alightingPoint);
+
+    if (withWholeRoute) {
+        plot.selectPen(blackPen());
+        for (int32_t k = alightingSegment; k <= n - 2; ++k) {
+            plot.lineTo(point(k + 1));
+        }
+    }
+    showDrawn(plot.drawn());
+}
+
+void OverlayDrawer::drawWholeRoute(int32_t routeIndex) {
+    if (routeIndex < 0 || routeIndex >= kMaxRoutes || m_surfaces.working.isNull()) {
+        return;
+    }
+    const RouteRecord& route = m_routes.records[static_cast<size_t>(routeIndex)];
+    const int32_t n = std::clamp(route.pointCount, 0, kMaxRoutePoints);
+    SurfacePlotter plot(m_surfaces.working);
+    plot.selectPen(ridePen());
+    plot.square(QPoint(route.x[0], route.y[0]));
+    plot.moveTo(QPoint(route.x[0], route.y[0]));
+    for (size_t k = 1; k < static_cast<size_t>(n); ++k) {
+        plot.lineTo(QPoint(route.x[k], route.y[k]));
+    }
+    showDrawn(plot.drawn());
+}
+
+// What was drawn on the working surface shows in the window at once: the window paints from
+// that surface, so a repaint of the drawn rectangle (window = map minus scroll) is the same
+// picture as drawing into the window as well.
+void OverlayDrawer::showDrawn(const QRect& mapArea) {
+    if (m_window != nullptr && !mapArea.isNull()) {
+        m_window->update(mapArea.translated(-m_view.scrollX, -m_view.scrollY));
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include <QPen>
+#include <QRect>
+#include <cstdint>
+
+#include "display/map_surfaces.h"
+#include "planning/capture.h"
+#include "routes/route_table.h"
+
+class QWidget;
+
+// The walking legs: red, 2 pixels wide. The pen was asked for dashed, but a dashed pen wider
+// than 1 pixel draws solid, so the legs are told from the ride by their colour alone.
+QPen walkPen();
+// Ridden parts, whole routes with their squares, the printed circles: RGB(0, 128, 0), 2 pixels.
+QPen ridePen();
+// The rest of the route and its square when a trip is drawn with its whole route: 1 pixel.
+QPen blackPen();
+
+// Pixels these pens cover, never antialiased:
+// - A line from a to b with the 1-pixel black pen covers the pixels of a Bresenham-style line
+//   from a up to but not including b, whichever way it runs, so a polyline drawn point to point
+//   leaves out only its last point. A line from a point to itself covers nothing.
+// - A line with a 2-pixel pen covers a band two pixels wide with round ends, the same whichever
+//   way it runs: a horizontal line from x0 to x1 at y covers rows y - 1 and y from column
+//   min(x0, x1) - 1 to max(x0, x1); a vertical one likewise columns x - 1 and x.
+// - The square Rectangle(l, t, r, b), filled white and outlined with pen width w:
+//
+//       w = 1:  l     r-1          w = 2:  l-1 l    r-1 r
+//           t   +-----+                t-1  +--------+
+//               |white|                t    | +----+ |
+//           b-1 +-----+                     | |white| |
+//                                      b-1  | +----+ |
+//                                      b    +--------+
+//
+//   The outline of a 1-pixel pen runs along columns l and r - 1 and rows t and b - 1 (right
+//   and bottom edges excluded); a wider pen is centred on that outline, its further pixels
+//   outside it, so the white inside is always columns l + 1 to r - 2 and rows t + 1 to b - 2.
+//   The squares drawn here are Rectangle(x - 4, y - 4, x + 4, y + 4) around a route's first
+//   point (x, y).
+
+// Draws trips and whole routes on the working surface in map coordinates and asks the map view
+// to repaint the rectangle it drew on, so that the drawing shows at once; drawings accumulate
+// until clearOverlays. The view supplies the trip's two points and the scroll offsets.
+class OverlayDrawer {
+public:
+    OverlayDrawer(const RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,
+                  QWidget* window /* may be null */);
+
+    // In this order, a later step drawn over an earlier one (B and A: the boarding and the
+    // alighting point truncated toward zero; P[k]: the route's points):
+    // 1. walk pen: start - B, destination - A;
+    // 2. with the whole route, black pen: the square around P[0], then P[0] - ... -
+    //    P[boarding.segment] - B;
+    // 3. ride pen: B - P[boarding.segment + 1] - ... - P[alighting.segment] - A, or B - A when
+    //    both lie on one segment;
+    // 4. with the whole route, black pen: A - P[alighting.segment + 1] - ... - P[n - 1].
+    // Segments outside 0 to n - 2 (n the route's point count, at least 0 taken as the last
+    // segment) are clamped into that range, so no point past the route's own is ever read; a
+    // route index outside the table, or a missing working surface, draws nothing.
+    void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
+                  bool withWholeRoute);
+
+    // Ride pen: the square around P[0], then P[0] - P[1] - ... - P[n - 1].
+    void drawWholeRoute(int32_t routeIndex);
+
+private:
+    void showDrawn(const QRect& mapArea);
+
+    const RouteTable& m_routes;
+    MapSurfaces& m_surfaces;
+    const MapViewState& m_view;
+    QWidget* m_window;
+};

@@ -1,0 +1,35 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <QImage>
+
+#include "display/map_image.h"
+#include "display/map_surfaces.h"
+#include "tests/display/bmp_fixture.h"
+
+// A 24-bit map whose every pixel has its own colour, (x * 5, y * 6, x + y): a picture shifted by
+// one pixel anywhere shows. No pixel of it is black or white.
+inline std::vector<std::byte> distinctColoursMap(int width, int height) {
+    std::vector<std::vector<QRgb>> colours(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            colours[y].push_back(qRgb((x * 5) % 250 + 1, (y * 6) % 250 + 1, (x + y) % 250 + 1));
+        }
+    }
+    BmpSpec spec;
+    spec.width = width;
+    spec.storedHeight = height;
+    spec.bitsPerPixel = 24;
+    spec.pixelBytes = packRgbRows(colours);
+    return makeBmp(spec);
+}
+
+// Loads the file and makes the surfaces with a view of viewSize; fails the test when either
+// step fails.
+inline void makeSurfaces(const std::vector<std::byte>& file, QSize viewSize, MapSurfaces& surfaces,
+                         MapViewState& view) {
+    MapImage map;
+    const MapLoadResult loaded = loadMapImage(map, file);
+    ASSERT_TRUE(loaded.ok) << loaded.reason;
+    const MapLoadResult created = createMapSurfaces(surfaces, map, viewSize, view);
+    ASSERT_TRUE(created.ok) << created.reason;
+}
