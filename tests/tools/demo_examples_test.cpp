@@ -78,7 +78,7 @@ TEST(DemoExamples, QueriesListTheRoutesTheReadmeNames) {
 }
 
 // The demo database was written by the route database writer, so its text form imports to the
-// very same bytes.
+// very same bytes; and every point lies inside the demo map as the program loads it.
 TEST(DemoExamples, ExportAndImportGiveTheSameDatabase) {
     TempConfig config;
     const CliResult exported = runCli(config, {"export"});
@@ -86,8 +86,9 @@ TEST(DemoExamples, ExportAndImportGiveTheSameDatabase) {
     const std::filesystem::path text = config.file("routes.txt");
     const std::filesystem::path copy = config.file("Bus.tx2");
     config.write(text, exported.out.toStdString());
-    const CliResult imported = runCli(config, {"import", QString::fromStdString(text.string()),
-                                               QString::fromStdString(copy.string())});
+    const CliResult imported =
+        runCli(config, {"import", QString::fromStdString(text.string()),
+                        QString::fromStdString(copy.string()), "--map", "ff1.dat"});
     ASSERT_EQ(imported.code, 0);
     EXPECT_TRUE(readWholeFile(copy) == readWholeFile(kDemoDir / "Bus.tx2"));
 }

@@ -1,6 +1,8 @@
 // korvane-cli export and import: the route data as text through the command line.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <filesystem>
 #include <string>
 
 #include "cli_support.h"
@@ -54,6 +56,37 @@ TEST_F(RouteTextCli, ImportWritesTheDatabaseOrListsEveryFault) {
     EXPECT_NE(run.err.find("cannot read"), std::string::npos);
     EXPECT_EQ(runInProcess({"import", text}).code, 2);
     EXPECT_EQ(runInProcess({"import", text, out, "more"}).code, 2);
+}
+
+// With --map every point must lie inside that map, as the program loads it.
+TEST_F(RouteTextCli, ImportChecksPointsAgainstTheMap) {
+    QImage image(100, 80, QImage::Format_Indexed8);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
+    const std::string map = m_config.file("ff1.dat").string();
+    ASSERT_TRUE(image.save(QString::fromStdString(map), "BMP"));
+    const std::string text = m_config.file("routes.txt").string();
+    const std::string out = m_config.file("new.tx2").string();
+
+    m_config.write(text, "27 0 0,0 99,79\n28 0 100,5\n");
+    CliRun run = runInProcess({"import", text, out, "--map", map});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "korvane-cli: " + text +
+                           ":2: point 1 '100,5' lies outside the map of 100 x 80 pixels\n"
+                           "korvane-cli: import: " +
+                           out + " not written\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    m_config.write(text, "27 0 0,0 99,79\n");
+    run = runInProcess({"import", "--map", map, text, out});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(out));
+
+    run = runInProcess({"import", text, out, "--map", m_config.file("none.dat").string()});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("none.dat: "), std::string::npos);
+    EXPECT_EQ(runInProcess({"import", text, out, "--map"}).code, 2);
+    EXPECT_EQ(runInProcess({"import", text, out, "--map", map, "--map", map}).code, 2);
 }
 
 }  // namespace

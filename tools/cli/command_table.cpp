@@ -50,12 +50,13 @@ constexpr Command kCommands[] = {
      "points as x,y; a comment line on top names the columns. The record after the last route\n"
      "is no route and is left out. \"export --routes FILE\" reads FILE, as the option would.",
      "korvane-cli --routes Bus.tx2 export > routes.txt", false, runExportCommand},
-    {"import", "import TEXT OUT",
+    {"import", "import TEXT OUT [--map FILE]",
      "Reads route text as export writes it and writes the route database OUT. Every line is\n"
      "checked: number 1 to 400, kind 0 to 65535, at most 30 points, coordinates 0 to 65535, at\n"
-     "most 800 routes. On any fault each is listed as TEXT:LINE: on standard error, the exit\n"
-     "code is 1 and OUT is left as it was; otherwise OUT is replaced whole, nothing printed.",
-     "korvane-cli import routes.txt Bus.tx2", false, runImportCommand},
+     "most 800 routes, and with --map every point inside that map (loaded as the program\n"
+     "does). On any fault each is listed as TEXT:LINE: on standard error, the exit code is 1\n"
+     "and OUT is left as it was; otherwise OUT is replaced whole and nothing is printed.",
+     "korvane-cli import routes.txt Bus.tx2 --map ff1.dat", false, runImportCommand},
 };
 
 }  // namespace
