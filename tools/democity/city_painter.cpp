@@ -354,7 +354,7 @@ private:
     }
 
     // Where a label goes: at its place, or the nearest spot a little way off where its box
-    // covers no street corner.
+    // covers no street corner and no street name.
     Point clearSpot(Point at, double angle, double halfWidth, double halfHeight) const {
         const double radians = angle * kPi / 180;
         const Point along{std::cos(radians), std::sin(radians)};
@@ -365,6 +365,14 @@ private:
                 const Point d = g.position(static_cast<int>(n)) - centre;
                 if (std::abs(dot(d, along)) < halfWidth + 4 &&
                     std::abs(dot(d, across)) < halfHeight + 4) {
+                    return false;
+                }
+            }
+            // Nor over a street's name.
+            for (const Taken& t : m_taken) {
+                const Point d = t.centre - centre;
+                if (std::abs(dot(d, along)) < halfWidth + t.radius &&
+                    std::abs(dot(d, across)) < halfHeight + 6) {
                     return false;
                 }
             }
