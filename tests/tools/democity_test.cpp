@@ -92,6 +92,14 @@ TEST(EncodePalettedBmp, ExactBytes) {
     }
 }
 
+TEST(EncodePalettedBmp, RefusesWhatItCannotWrite) {
+    const std::vector<Rgb> palette(256);
+    const std::vector<uint8_t> six(6, 0);
+    EXPECT_EQ(encodePalettedBmp(3, 2, 24, palette, six), "");
+    EXPECT_EQ(encodePalettedBmp(3, 3, 8, palette, six), "");
+    EXPECT_EQ(encodePalettedBmp(0, 2, 8, palette, {}), "");
+}
+
 // Lines meeting in a cross and at an end, a street that stops 2 px past another (its corner snaps
 // onto the other's end and the 3-px stub beyond is dropped), a sliver within the snap radius of a
 // corner (it collapses into the corner) and a line far away (an island, dropped):

@@ -16,6 +16,10 @@ void put32(std::string& out, uint32_t v) {
 
 std::string encodePalettedBmp(int width, int height, int bitsPerPixel, std::span<const Rgb> palette,
                               std::span<const uint8_t> indices) {
+    if ((bitsPerPixel != 4 && bitsPerPixel != 8) || width <= 0 || height <= 0 ||
+        indices.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        return {};
+    }
     const uint32_t entries = 1u << bitsPerPixel;
     const uint32_t rowBytes = (static_cast<uint32_t>(width) * bitsPerPixel + 31) / 32 * 4;
     const uint32_t offBits = 14 + 40 + 4 * entries;
