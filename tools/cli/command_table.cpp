@@ -2,6 +2,7 @@
 
 #include "map_command.h"
 #include "planning_commands.h"
+#include "route_text_commands.h"
 
 namespace {
 
@@ -44,6 +45,18 @@ constexpr Command kCommands[] = {
      "candidate table carries over from line to line, as in the running program. A blank or\n"
      "bad line prints {\"error\":\"...\"} and the run goes on; the exit code is then 1.",
      "printf 'trip 100 200 900 640\\nzone 450 380\\n' | korvane-cli batch", false, runBatchCommand},
+    {"export", "export",
+     "Prints the loaded routes as editable text, one record a line: number, kind, then the\n"
+     "points as x,y; a comment line on top names the columns. The record after the last route\n"
+     "is no route and is left out. \"export --routes FILE\" reads FILE, as the option would.",
+     "korvane-cli --routes Bus.tx2 export > routes.txt", false, runExportCommand},
+    {"import", "import TEXT OUT [--map FILE]",
+     "Reads route text as export writes it and writes the route database OUT. Every line is\n"
+     "checked: number 1 to 400, kind 0 to 65535, at most 30 points, coordinates 0 to 65535, at\n"
+     "most 800 routes, and with --map every point inside that map (loaded as the program\n"
+     "does). On any fault each is listed as TEXT:LINE: on standard error, the exit code is 1\n"
+     "and OUT is left as it was; otherwise OUT is replaced whole and nothing is printed.",
+     "korvane-cli import routes.txt Bus.tx2 --map ff1.dat", false, runImportCommand},
 };
 
 }  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+struct Rgb {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// The colours the demo map is drawn in. They are also the first 16 entries of the full palette
+// and the whole palette of the small 16-colour map.
+namespace mapcolour {
+inline constexpr Rgb kInk{0x24, 0x22, 0x20};           // text, railway, frame
+inline constexpr Rgb kPaper{0xFF, 0xFF, 0xFF};         // street fill, label halos
+inline constexpr Rgb kBlock{0xF4, 0xEB, 0xD3};         // blocks of the old side
+inline constexpr Rgb kOldTown{0xF0, 0xDE, 0xBA};       // blocks inside the ring
+inline constexpr Rgb kRiverSide{0xEE, 0xEC, 0xE0};     // blocks across the river
+inline constexpr Rgb kBuilding{0xD8, 0xBF, 0x98};      // houses
+inline constexpr Rgb kCasing{0xA0, 0x98, 0x8B};        // edges of streets, sheds
+inline constexpr Rgb kAvenue{0xFF, 0xD6, 0x6E};        // main roads
+inline constexpr Rgb kAvenueCasing{0xC2, 0x8A, 0x2E};  // edges of main roads
+inline constexpr Rgb kWater{0xA4, 0xD0, 0xEE};
+inline constexpr Rgb kWaterInk{0x34, 0x72, 0xB4};  // river banks, the river's name
+inline constexpr Rgb kPark{0xC2, 0xE1, 0x9E};
+inline constexpr Rgb kParkInk{0x46, 0x86, 0x34};  // park edges and names
+inline constexpr Rgb kMarket{0xF6, 0xC2, 0x8A};
+inline constexpr Rgb kPaved{0xDC, 0xD8, 0xD0};  // squares, the works' ground
+inline constexpr Rgb kRed{0xC4, 0x3C, 0x2A};    // the station, the title
+}  // namespace mapcolour
+
+// The 16 base colours, in palette order.
+std::array<Rgb, 16> basePalette();
+
+// The 256 colours of the full map: the 16 base colours, then for each pair of colours that meet
+// on the map (text on its ground, a street's edge on a block, ...) the steps between them, so that
+// the antialiased edges of text and lines find a colour close to their own. Unused entries at the
+// end repeat the ink colour.
+std::array<Rgb, 256> fullPalette();
+
+// Maps colours to the nearest palette entry by a weighted squared distance (green counting most,
+// as the eye does); among equally near entries the lowest index wins, so the result never depends
+// on anything but the colour and the palette.
+class PaletteMapper {
+public:
+    explicit PaletteMapper(std::span<const Rgb> palette);
+    uint8_t nearest(Rgb colour);
+
+private:
+    std::vector<Rgb> m_palette;
+    std::unordered_map<uint32_t, uint8_t> m_cache;  // a lookup only: its order never matters
+};
