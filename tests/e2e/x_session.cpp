@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 15000;
+// How long the server and then the window manager may take to come up; generous, since the
+// tests may run beside many others (and under the sanitizers).
+constexpr int kStartTimeoutMs = 40000;
 
 void stop(QProcess* process) {
     if (process == nullptr || process->state() == QProcess::NotRunning) {
@@ -81,11 +83,13 @@ XSession::XSession() {
     managerEnvironment.insert(QStringLiteral("DISPLAY"), display);
     managerEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder);
     m_windowManager->setProcessEnvironment(managerEnvironment);
+    const QString managerLog = m_folder + QStringLiteral("/openbox.log");
     m_windowManager->setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager->setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager->setStandardErrorFile(managerLog);
     m_windowManager->start(QStringLiteral("openbox"), {});
     m_display = display;
-    while (clock.elapsed() < kStartTimeoutMs) {
+    clock.restart();
+    while (clock.elapsed() < kStartTimeoutMs && m_windowManager->state() != QProcess::NotRunning) {
         const auto check =
             tool(QStringLiteral("xprop"),
                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
@@ -94,7 +98,15 @@ XSession::XSession() {
         }
         QThread::msleep(100);
     }
-    m_failure = QStringLiteral("openbox did not start");
+    QFile log(managerLog);
+    const QString said =
+        log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()).trimmed() : QString();
+    m_failure = QStringLiteral("openbox did not start on ") + display +
+                (m_windowManager->state() == QProcess::NotRunning
+                     ? QStringLiteral(" (it ended with exit code ") +
+                           QString::number(m_windowManager->exitCode()) + QStringLiteral(")")
+                     : QString()) +
+                (said.isEmpty() ? QString() : QStringLiteral(": ") + said);
     m_display.clear();
 }
 
