@@ -143,6 +143,7 @@ protected:
         run->start(session->environment());
         waitThroughSplash();
         ASSERT_FALSE(mapWindow.isEmpty()) << "no window \"Bus\" came up";
+        ASSERT_TRUE(waitForKeyboard()) << "the map window did not get the keyboard";
         // The pointer stays out of the screenshots' way, over the vertical scroll bar.
         session->moveTo(QPoint(session->screenSize().width() - 3, 200));
         locateMap();
@@ -180,6 +181,21 @@ protected:
             }
             pause(50);
         }
+    }
+
+    // Waits until the map window is the active window, the one keys go to.
+    bool waitForKeyboard() const {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            const auto active =
+                session->tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+            if (active && active->trimmed() == mapWindow) {
+                return true;
+            }
+            pause(50);
+        }
+        return false;
     }
 
     // Finds the map's top-left corner on the screen: the first place below the window's top edge
