@@ -24,12 +24,19 @@
 
 namespace {
 
+// A message box's caption as given, but for an empty one: Qt replaces an empty window title by
+// the program's name (on X11 "korvane" would stand in the title bar), so a blank stands in for
+// it and the title bar shows nothing.
+QString shownCaption(const QString& caption) {
+    return caption.isEmpty() ? QStringLiteral(" ") : caption;
+}
+
 // Printing's messages as message boxes owned by the map window, with the button OK.
 class MessageBoxes final : public PrintMessages {
 public:
     explicit MessageBoxes(QWidget* owner) : m_owner(owner) {}
     void showMessage(const QString& text, const QString& caption) override {
-        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, m_owner);
+        QMessageBox box(QMessageBox::NoIcon, shownCaption(caption), text, QMessageBox::Ok, m_owner);
         box.exec();
     }
 

@@ -53,7 +53,10 @@ QString KorvaneRun::demoFolder() {
 }
 
 void KorvaneRun::start(const QProcessEnvironment& environment) {
+    // A home folder of its own too: nothing the program or its libraries keep there (caches,
+    // the print system's per-user defaults) comes from or goes to a real user's.
     QProcessEnvironment own = environment;
+    own.insert(QStringLiteral("HOME"), m_temporary.path());
     own.insert(QStringLiteral("XDG_CONFIG_HOME"),
                QDir(m_temporary.path()).filePath(QStringLiteral("config")));
     m_process->setProcessEnvironment(own);

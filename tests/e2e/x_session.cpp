@@ -77,11 +77,14 @@ XSession::XSession() {
     }
     const QString display = QStringLiteral(":") + number;
 
-    // Openbox with its default settings: its configuration folder is ours.
+    // Openbox with its default settings: its configuration and cache folders (it keeps a log
+    // there) are ours, not the home folder's.
     m_windowManager = std::make_unique<QProcess>();
     QProcessEnvironment managerEnvironment = QProcessEnvironment::systemEnvironment();
     managerEnvironment.insert(QStringLiteral("DISPLAY"), display);
+    managerEnvironment.insert(QStringLiteral("HOME"), m_folder);
     managerEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder);
+    managerEnvironment.insert(QStringLiteral("XDG_CACHE_HOME"), m_folder);
     m_windowManager->setProcessEnvironment(managerEnvironment);
     const QString managerLog = m_folder + QStringLiteral("/openbox.log");
     m_windowManager->setStandardOutputFile(QProcess::nullDevice());

@@ -680,7 +680,9 @@ TEST_F(MapWindowTest, PrintingWithoutAPrinterSaysSoInAMessageBox) {
     EXPECT_TRUE(opensModal<QMessageBox>([this] { trigger("Печать"); },
                                         [this](QMessageBox& box) {
                                             EXPECT_EQ(box.text(), "ОШИБКА ИНИЦИАЛИЗАЦИИ");
-                                            EXPECT_EQ(box.windowTitle(), "");
+                                            // Empty on the screen: a blank, since Qt
+                                            // would show the program's name for "".
+                                            EXPECT_EQ(box.windowTitle(), " ");
                                             EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
                                             EXPECT_EQ(box.parentWidget(), window.get());
                                         }));

@@ -1,0 +1,109 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/map_surfaces.h"
+#include "display/overlay_drawing.h"
+#include "korvane_run.h"
+#include "planning/candidate_table.h"
+#include "planning/presenter.h"
+#include "routes/route_table.h"
+#include "settings/search_settings.h"
+#include "x_session.h"
+
+inline constexpr QRgb kWalkRed = qRgb(255, 0, 0);
+inline constexpr QRgb kRideGreen = qRgb(0, 128, 0);
+inline constexpr QRgb kBlack = qRgb(0, 0, 0);
+
+void pause(int ms);
+
+// What the map must show after each query: the demo city run through the same planning and
+// drawing code as the program, on surfaces of this process, with the default settings.
+class Oracle final : public Presenter {
+public:
+    Oracle();
+
+    void tripQuery(MapPoint start, MapPoint destination);
+    void zone(MapPoint point);
+    void choose(int line);
+
+    // Presenter: what the program's presenter does, with the lines kept in a list.
+    void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
+                  bool withWholeRoute) override;
+    void drawWholeRoute(int32_t routeIndex) override;
+    void openRouteList() override {}
+    void clearRouteList() override { lines.clear(); }
+    void addRouteLine(std::string_view text) override { lines.emplace_back(text); }
+
+    // How many trips a query would show, and routes a zone query would list, without drawing.
+    int shownTrips(MapPoint start, MapPoint destination) const;
+    int zoneRoutes(MapPoint point) const;
+
+    std::unique_ptr<RouteTable> routes = std::make_unique<RouteTable>();
+    SearchSettings settings;
+    std::unique_ptr<CandidateTable> table = std::make_unique<CandidateTable>();
+    MapSurfaces surfaces;
+    MapViewState state;
+    std::unique_ptr<OverlayDrawer> drawer;
+    std::vector<std::string> lines;
+    bool wholeRoutes = false;
+    bool made = false;
+};
+
+// The end-to-end fixture: a session, the program in it up to the moment its splash has gone,
+// and where the map shows on the screen.
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // The environment the program starts in; a fixture may take things out of it.
+    virtual QProcessEnvironment programEnvironment() const { return session->environment(); }
+
+    // Follows the program's windows until the map window is up and the splash has gone.
+    void waitThroughSplash();
+    // Waits until the given window (the map window when empty) is the active window, the one
+    // keys go to.
+    bool waitForKeyboard(const QString& window = QString()) const;
+    // Finds the map's top-left corner on the screen: the first place below the window's top edge
+    // where the screenshot shows the map's own top-left corner.
+    void locateMap();
+    static bool sameRegion(const QImage& screen, QPoint at, const QImage& map, const QRect& area);
+
+    // The route list window (the program's other visible window), or an empty rectangle.
+    QRect routeListArea() const;
+    // Pixels of the visible map that differ from the expected picture, the route list window's
+    // area left out.
+    int mismatches(const QImage& screen, const QImage& expected) const;
+    // Waits until the screen shows the expected map; the number of pixels still wrong.
+    int settleOn(const QImage& expected, const char* what);
+    int countColour(const QImage& screen, QRgb colour) const;
+    bool colourNear(const QImage& screen, MapPoint point, QRgb colour, int radius) const;
+    // Where the map may be clicked: inside the visible map, clear of the route list window in
+    // the top-left corner.
+    bool clickable(MapPoint point) const;
+    QPoint onScreen(MapPoint point) const { return origin + QPoint(point.x, point.y); }
+    // Moves the pointer out of the screenshots' way, over the vertical scroll bar.
+    void parkPointer() const;
+    // The route list's lines as seen on the screen: each run of rows with dark (text) pixels at
+    // the left of the list box, inside its black frame. Gives their centres, top to bottom.
+    std::vector<QPoint> listedLines() const;
+
+    std::unique_ptr<XSession> session;
+    std::unique_ptr<KorvaneRun> run;
+    Oracle oracle;
+    QString mapWindow;
+    qint64 mapShownAt = -1, splashSeenAt = -1, splashGoneAt = -1;  // ms from the start
+    bool clickDuringSplash = false;  // a left click on the map while the splash is up
+    QRect client;                    // the map window's inside on the screen
+    QPoint origin{-1, -1};           // map position (0, 0) on the screen
+    QRect visible;                   // the part of the map (map coordinates) the tests look at
+};

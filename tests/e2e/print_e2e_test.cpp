@@ -1,0 +1,321 @@
+// The end-to-end print: the real program prints a trip on a real CUPS queue that writes the job's
+// PDF to a file, and poppler's tools read the page back; with no default queue left the program
+// says so. Only as root, since the queue changes the machine's print system.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "desktop.h"
+#include "display/print_map.h"
+#include "print_queue.h"
+
+namespace {
+
+constexpr double kPointsPerInch = 72;
+// Poppler's word box starts at the text's origin and at the font's ascent above the baseline, so
+// a text placed by the top-left corner of its line reads back within a fraction of a pixel.
+constexpr double kTextTolerance = 0.5;
+
+const QString kTitle = QStringLiteral("Номера маршрутов соединяющих указанные точки");
+
+struct Word {
+    QString text;
+    QRectF box;  // device pixels from the printable area's top-left corner
+};
+
+struct Page {
+    int pages = 0;
+    std::vector<Word> words;  // line by line from the top, each line from the left
+};
+
+// Runs a tool to its end; its standard output, or nothing when it failed.
+std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return tool.readAllStandardOutput();
+}
+
+// The words of a PDF with their boxes turned from points into device pixels at the print
+// resolution, less the printable area's corner.
+Page readPage(const QString& pdf, QPointF corner) {
+    Page page;
+    const auto html =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
+                                              QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!html) {
+        return page;
+    }
+    const QString text = QString::fromUtf8(*html);
+    page.pages = static_cast<int>(text.count(QStringLiteral("<page ")));
+    static const QRegularExpression wordPattern(
+        QStringLiteral(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" )re"
+                       R"re(xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
+    const double scale = kPrintResolution / kPointsPerInch;
+    for (const auto& match : wordPattern.globalMatch(text)) {
+        const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
+        page.words.push_back(
+            {match.captured(5), QRectF(topLeft * scale - corner, bottomRight * scale - corner)});
+    }
+    std::stable_sort(page.words.begin(), page.words.end(), [](const Word& a, const Word& b) {
+        const int lineA = qRound(a.box.top());
+        const int lineB = qRound(b.box.top());
+        return lineA != lineB ? lineA < lineB : a.box.left() < b.box.left();
+    });
+    return page;
+}
+
+// The program on the demo city with the test queue as the system's default queue. The queue is
+// set up before the program starts and taken down when the test ends, however it ends.
+class PrintDesktop : public Desktop {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"pdftotext", "pdfimages"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+                GTEST_SKIP() << tool << " (poppler-utils) is not installed: cannot read the "
+                             << "printed page back";
+            }
+        }
+        ASSERT_TRUE(m_folder.isValid());
+        // The print system of this machine, as the program sees it: no server, queue or
+        // per-user default named in the environment, and no home folder of a real user.
+        for (const char* name : {"CUPS_SERVER", "PRINTER", "LPDEST", "HOME"}) {
+            m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qunsetenv(name);
+        }
+        qputenv("HOME", QFile::encodeName(m_folder.path()));
+        output = QDir(m_folder.path()).filePath(QStringLiteral("jobs/page.pdf"));
+        const PrintQueue::Result raised = queue.up(output);
+        if (raised.status == 77) {
+            GTEST_SKIP() << "no print queue can be set up here: " << raised.said.toStdString();
+        }
+        ASSERT_EQ(raised.status, 0) << raised.said.toStdString();
+        Desktop::SetUp();
+    }
+
+    void TearDown() override {
+        run.reset();
+        session.reset();
+        if (queue.raised()) {
+            const PrintQueue::Result result = queue.down();
+            EXPECT_EQ(result.status, 0) << result.said.toStdString();
+        }
+        for (const Saved& saved : m_saved) {
+            if (saved.set) {
+                qputenv(saved.name, saved.value);
+            } else {
+                qunsetenv(saved.name);
+            }
+        }
+    }
+
+    QProcessEnvironment programEnvironment() const override {
+        QProcessEnvironment environment = Desktop::programEnvironment();
+        for (const char* name : {"CUPS_SERVER", "PRINTER", "LPDEST"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        return environment;
+    }
+
+    // A new visible window of the program, not one of those given, within the timeout.
+    QString newWindow(const QStringList& known, int timeoutMs = 10000) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            for (const QString& window : session->windowsOf(run->pid())) {
+                if (!known.contains(window)) {
+                    return window;
+                }
+            }
+            pause(50);
+        }
+        return {};
+    }
+
+    bool goneWithin(const QString& window, int timeoutMs) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (!session->windowsOf(run->pid()).contains(window)) {
+                return true;
+            }
+            pause(50);
+        }
+        return false;
+    }
+
+    // "Печать" as a passenger chooses it from the keyboard: Alt+F opens the File menu with its
+    // first command, "Печать", highlighted, and Enter carries it out.
+    void choosePrint() {
+        const QStringList known = session->windowsOf(run->pid());
+        session->keys(QStringLiteral("alt+f"));
+        const QString menu = newWindow(known);
+        ASSERT_FALSE(menu.isEmpty()) << "Alt+F opened no menu";
+        session->keys(QStringLiteral("Return"));
+        ASSERT_TRUE(goneWithin(menu, 10000)) << "the menu did not close";
+    }
+
+    // xprop's value of a text property, without its quotes.
+    QString textProperty(const QString& window, const QString& property) const {
+        const QString line = session->propertyOf(window, property).trimmed();
+        const int equals = line.indexOf(QLatin1Char('='));
+        QString value = equals < 0 ? QString() : line.mid(equals + 1).trimmed();
+        if (value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) {
+            value = value.mid(1, value.size() - 2);
+        }
+        return value;
+    }
+
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+
+    QTemporaryDir m_folder{QDir::tempPath() + QStringLiteral("/korvane-print-XXXXXX")};
+    std::vector<Saved> m_saved;
+    QString output;  // where the queue writes each job
+    PrintQueue queue;
+};
+
+TEST_F(PrintDesktop, PrintsTheTripOnOnePageAndWithoutADefaultQueueSaysSo) {
+    // The README's first trip: from the market to пл. Свободы.
+    const MapPoint start{386, 628};
+    const MapPoint destination{955, 796};
+    ASSERT_TRUE(clickable(start) && clickable(destination)) << "the trip is not on the screen";
+    session->click(onScreen(start), 1);
+    pause(300);
+    session->click(onScreen(destination), 1);
+    parkPointer();
+    oracle.tripQuery(start, destination);
+    ASSERT_EQ(settleOn(oracle.surfaces.working, "trips"), 0);
+    std::vector<int32_t> shown;
+    for (int32_t k = 0; k < oracle.table->shownCount; ++k) {
+        shown.push_back(oracle.table->slots[static_cast<size_t>(k)].routeNumber);
+    }
+    EXPECT_EQ(shown, (std::vector<int32_t>{244, 13, 73, 37, 91, 97, 36}));
+
+    // The printable area as Qt lays out a page for the default queue, in device pixels: its
+    // corner on the sheet (Qt keeps margins of its own inside the queue's printable sheet).
+    const std::unique_ptr<QPrinter> printer = openDefaultPrinter();
+    ASSERT_NE(printer, nullptr) << "the test queue is not the default queue";
+    printer->setFullPage(false);
+    const QRect printable = printer->pageRect(QPrinter::DevicePixel).toRect();
+    const QRect sheet = printer->paperRect(QPrinter::DevicePixel).toRect();
+    ASSERT_EQ(printer->resolution(), kPrintResolution);
+
+    choosePrint();
+    const PrintQueue::Result job = queue.wait(60);
+    ASSERT_EQ(job.status, 0) << job.said.toStdString();
+    ASSERT_TRUE(QFile::exists(output)) << "the queue wrote no file";
+
+    const Page page = readPage(output, printable.topLeft() - sheet.topLeft());
+    EXPECT_EQ(page.pages, 1);
+    const QStringList titleWords = kTitle.split(QLatin1Char(' '));
+    ASSERT_GT(page.words.size(), static_cast<size_t>(titleWords.size()) + shown.size());
+
+    // The title at (1, 3H + 50): its first word's left edge is at x = 1, which places the
+    // printable area's corner on the sheet as Qt says.
+    const double mapBottom = 3.0 * oracle.surfaces.height;
+    size_t w = 0;
+    for (const QString& titleWord : titleWords) {
+        SCOPED_TRACE(titleWord.toStdString());
+        EXPECT_EQ(page.words[w].text, titleWord);
+        EXPECT_NEAR(page.words[w].box.top(), mapBottom + 50, kTextTolerance);
+        ++w;
+    }
+    EXPECT_NEAR(page.words[0].box.left(), 1, kTextTolerance);
+    // The route numbers shown, in their order, 250 apart in one row at 3H + 150.
+    for (size_t k = 0; k < shown.size(); ++k, ++w) {
+        SCOPED_TRACE(::testing::Message() << "number " << k);
+        EXPECT_EQ(page.words[w].text, QString::number(shown[k]));
+        EXPECT_NEAR(page.words[w].box.left(), 1 + 250.0 * static_cast<double>(k % 12),
+                    kTextTolerance);
+        EXPECT_NEAR(page.words[w].box.top(), mapBottom + 150 + 100.0 * (k / 12), kTextTolerance);
+    }
+    // The banner 200 below the row where the next number would have gone.
+    const double bannerTop = mapBottom + 150 + 100.0 * (shown.size() / 12) + 200;
+    EXPECT_NEAR(page.words[w].box.left(), 1, kTextTolerance);
+    for (; w < page.words.size(); ++w) {
+        EXPECT_NEAR(page.words[w].box.top(), bannerTop, kTextTolerance)
+            << page.words[w].text.toStdString();
+    }
+    // Everything stands inside the printable area: the map is 5400 pixels high at 600 dpi, and
+    // the last line ends well within the sheet.
+    for (const Word& word : page.words) {
+        EXPECT_GE(word.box.top(), 0) << word.text.toStdString();
+        EXPECT_LE(word.box.bottom(), printable.height()) << word.text.toStdString();
+    }
+
+    // The map: the working surface with the trips drawn, whole and pixel for pixel, placed three
+    // times enlarged (200 pixels an inch at 600 dpi).
+    const auto images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), output});
+    ASSERT_TRUE(images);
+    const QStringList rows =
+        QString::fromUtf8(*images).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(rows.size(), 1) << QString::fromUtf8(*images).toStdString();
+    const QStringList columns = rows[0].simplified().split(QLatin1Char(' '));
+    ASSERT_GE(columns.size(), 14);
+    EXPECT_EQ(columns[3].toInt(), oracle.surfaces.width);
+    EXPECT_EQ(columns[4].toInt(), oracle.surfaces.height);
+    EXPECT_EQ(columns[12].toInt(), kPrintResolution / 3);
+    EXPECT_EQ(columns[13].toInt(), kPrintResolution / 3);
+    const QString prefix = QDir(m_folder.path()).filePath(QStringLiteral("map"));
+    ASSERT_TRUE(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), output, prefix}));
+    const QImage printed =
+        QImage(prefix + QStringLiteral("-000.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage expected =
+        oracle.surfaces.working.copy(0, 0, oracle.surfaces.width, oracle.surfaces.height)
+            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(printed.size(), expected.size());
+    int wrong = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            wrong += (printed.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "map pixels printed otherwise than the working surface shows them";
+
+    // No default queue any more: "Печать" brings up the message box, owned by the map window,
+    // with an empty caption, and prints nothing.
+    const PrintQueue::Result removed = queue.noDefault();
+    ASSERT_EQ(removed.status, 0) << removed.said.toStdString();
+    QFile::remove(output);
+    const QStringList known = session->windowsOf(run->pid());
+    choosePrint();
+    const QString box = newWindow(known);
+    ASSERT_FALSE(box.isEmpty()) << "no message box came up";
+    EXPECT_TRUE(textProperty(box, QStringLiteral("_NET_WM_NAME")).trimmed().isEmpty())
+        << session->propertyOf(box, QStringLiteral("_NET_WM_NAME")).toStdString();
+    EXPECT_TRUE(textProperty(box, QStringLiteral("WM_NAME")).trimmed().isEmpty())
+        << session->propertyOf(box, QStringLiteral("WM_NAME")).toStdString();
+    // xprop: "WM_TRANSIENT_FOR(WINDOW): window id # 0x400006".
+    const QString owner = session->propertyOf(box, QStringLiteral("WM_TRANSIENT_FOR"));
+    EXPECT_EQ(owner.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 0),
+              mapWindow.toULongLong())
+        << owner.toStdString();
+    EXPECT_TRUE(session->propertyOf(box, QStringLiteral("_NET_WM_WINDOW_TYPE"))
+                    .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")));
+    ASSERT_TRUE(waitForKeyboard(box)) << "the message box did not get the keyboard";
+    session->keys(QStringLiteral("Return"));
+    EXPECT_TRUE(goneWithin(box, 10000)) << "Enter did not close the message box";
+    EXPECT_TRUE(run->running()) << run->standardError().toStdString();
+    EXPECT_FALSE(QFile::exists(output));
+}
+
+}  // namespace
