@@ -1,6 +1,7 @@
 #include "routes/route_table.h"
 
 #include <fstream>
+#include <system_error>
 
 namespace {
 
@@ -69,8 +70,14 @@ int32_t loadRouteTable(RouteTable& table, std::istream& in) {
 }
 
 int32_t loadRouteTable(RouteTable& table, const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // A folder opens as a stream here but holds no file to read: it is a database that cannot
+    // be opened, not an empty one.
+    std::error_code error;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(file, error)) {
+        in.open(file, std::ios::binary);
+    }
+    if (!in.is_open()) {
         table = RouteTable{};
         table.routeCount = 1;
         return 1;

@@ -65,18 +65,19 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
-// The name of a section line ("[ name ]" gives "name"), or nothing for any other line.
+// The name of a section line ("[ name ]" gives "name"), or nothing for any other line. A line
+// that opens a bracket but never closes it names no section and does not end the one before.
 std::optional<std::string_view> sectionName(std::string_view content) {
     const std::string_view trimmed = trimBlanks(content);
     if (trimmed.empty() || trimmed.front() != '[') {
         return std::nullopt;
     }
-    std::string_view inner = trimmed.substr(1);
+    const std::string_view inner = trimmed.substr(1);
     const size_t close = inner.rfind(']');
-    if (close != std::string_view::npos) {
-        inner = inner.substr(0, close);
+    if (close == std::string_view::npos) {
+        return std::nullopt;
     }
-    return trimBlanks(inner);
+    return trimBlanks(inner.substr(0, close));
 }
 
 bool isComment(std::string_view content) {

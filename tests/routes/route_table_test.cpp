@@ -122,12 +122,30 @@ TEST(LoadRouteTable, EightHundredAndOneRoutes) {
 }
 
 TEST(LoadRouteTable, MissingFileGivesOneEmptyRoute) {
-    auto table = std::make_unique<RouteTable>();
-    table->records[0].number = 99;
-    EXPECT_EQ(loadRouteTable(*table, std::filesystem::path("/nonexistent/Bus.tx2")), 1);
-    EXPECT_EQ(table->routeCount, 1);
-    EXPECT_EQ(table->records[0].number, 0);
-    EXPECT_EQ(table->records[0].pointCount, 0);
+    // A folder by the file's name cannot be opened as the file either; reading it must not look
+    // like a file that ends at once (route count 0, number 65535).
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "korvane_routes_folder_test.tx2";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+    };
+    const Case cases[] = {
+        {"no such file", "/nonexistent/Bus.tx2"},
+        {"a folder", folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = std::make_unique<RouteTable>();
+        table->records[0].number = 99;
+        EXPECT_EQ(loadRouteTable(*table, c.file), 1);
+        EXPECT_EQ(table->routeCount, 1);
+        EXPECT_EQ(table->records[0].number, 0);
+        EXPECT_EQ(table->records[0].pointCount, 0);
+        EXPECT_EQ(table->records[1].number, 0);
+    }
+    std::filesystem::remove(folder);
 }
 
 TEST(LoadRouteTable, ReadsANamedFile) {

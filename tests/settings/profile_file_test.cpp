@@ -30,6 +30,8 @@ TEST(FindProfileString, ReadRules) {
         {"missing section", "[other]\nK1=1\n", std::nullopt},
         {"empty value", "[options]\nK1=\n", ""},
         {"no final newline", "[options]\nK1=77", "77"},
+        {"no closing bracket: no section", "[options\nK1=1\n", std::nullopt},
+        {"no closing bracket: the section goes on", "[options]\n[x\nK1=1\n", "1"},
         {"99 characters at most", nullptr, std::string(99, '7')},
     };
     for (const Case& c : cases) {

@@ -157,6 +157,31 @@ TEST_F(Cli, SettingsComeFromDefaultsFileAndOptionsInThatOrder) {
     }
 }
 
+TEST_F(Cli, FileNamesAreTakenByteForByte) {
+    // A file name need not be valid UTF-8; the file it names must still be the one read.
+    const std::string routes = m_config.file("caf\xe9.tx2").string();
+    m_config.write(routes, encodeRouteDatabase(std::vector<RouteRecord>{makeRecord(kRoute28)}));
+    const std::string settings = m_config.file("caf\xe9.ini").string();
+    m_config.write(settings, "[options]\nK1=5\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* outStart;
+    };
+    const Case cases[] = {
+        {"--routes", {"--routes", routes, "table"}, R"({"routeCount":1,"records":[{"number":28,)"},
+        {"--settings", {"--settings", settings, "settings"}, R"({"K1":5,"K2":40,)"},
+        {"a batch after --routes", {"--routes", routes, "batch"}, R"({"routeCount":1,)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runInProcess(c.args, "table\n");
+        EXPECT_EQ(run.code, kExitOk);
+        EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << run.out.substr(0, 80);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 TEST_F(Cli, TableListsTheRecordAfterTheLastRoute) {
     // A route cut short by the end of the file is not loaded but stays in its record.
     const std::string cut = m_config.file("cut.tx2").string();

@@ -23,8 +23,15 @@ void reportTo(std::ostream& err, const std::string& message) {
     }
 }
 
+// The parser works on QString, but a file name is a string of bytes that need not be valid
+// UTF-8: each byte travels as the character of the same code (Latin-1) and comes back unchanged.
+// The option names are ASCII and match the same way.
+QString toQString(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 std::string fromQString(const QString& text) {
-    return text.toLocal8Bit().toStdString();
+    return text.toLatin1().toStdString();
 }
 
 struct SettingOption {
@@ -86,8 +93,7 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     QStringList words;
     words.append(QString::fromUtf8(kProgram.data(), static_cast<qsizetype>(kProgram.size())));
     for (size_t i = 1; i < args.size(); ++i) {
-        words.append(
-            QString::fromLocal8Bit(args[i].data(), static_cast<qsizetype>(args[i].size())));
+        words.append(toQString(args[i]));
     }
 
     QCommandLineParser parser;
