@@ -53,7 +53,9 @@ bool saveSettings(const SearchSettings& settings, const std::filesystem::path& f
 
 std::filesystem::path settingsFilePath() {
     std::filesystem::path base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != '\0') {
+    // A relative XDG_CONFIG_HOME is invalid by the base-directory rules and is ignored, so that
+    // the settings file does not move with the working directory.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
         base = config;
     } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         base = std::filesystem::path(home) / ".config";

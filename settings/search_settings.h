@@ -38,5 +38,5 @@ void loadSettings(SearchSettings& settings, const std::filesystem::path& file,
 bool saveSettings(const SearchSettings& settings, const std::filesystem::path& file);
 
 // The settings file: $XDG_CONFIG_HOME/korvane/korvane.ini, or ~/.config/korvane/korvane.ini
-// when that variable is unset or empty.
+// when that variable is unset, empty or not an absolute path.
 std::filesystem::path settingsFilePath();

@@ -139,6 +139,9 @@ TEST(SettingsFilePath, FollowsXdgConfigHomeThenHome) {
     ::setenv("XDG_CONFIG_HOME", "", 1);
     EXPECT_EQ(settingsFilePath(),
               std::filesystem::path("/home/passenger/.config/korvane/korvane.ini"));
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(settingsFilePath(),
+              std::filesystem::path("/home/passenger/.config/korvane/korvane.ini"));
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(settingsFilePath(),
               std::filesystem::path("/home/passenger/.config/korvane/korvane.ini"));
