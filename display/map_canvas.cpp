@@ -13,6 +13,9 @@ void MapCanvas::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
+    // Beyond the view the window's class background shows: the system's window colour, the
+    // background of a window's contents, which Qt's palette names Base (Window is the face
+    // colour of dialogs and buttons).
+    painter.fillRect(rect(), palette().color(QPalette::Base));
     paintMapView(painter, m_surfaces, m_view);
 }

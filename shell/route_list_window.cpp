@@ -40,7 +40,10 @@ RouteListBox::RouteListBox(std::function<void(int)> chosen, QWidget* parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setSortingEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A list box with a vertical scroll bar shows it only while its lines do not fit (a
+    // disabled bar for a short list would need a style of its own, which the template does not
+    // ask for).
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameStyle(QFrame::Box | QFrame::Plain);  // a plain one-pixel border
     setLineWidth(1);

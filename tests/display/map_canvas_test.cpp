@@ -30,9 +30,12 @@ TEST(MapCanvas, ShowsTheViewTopLeftAndTheBackgroundElsewhere) {
     view.scrollX = 30;  // the bottom-right scroll limit
     view.scrollY = 30;
     MapCanvas canvas(surfaces, view);
+    // The class background is the system's window colour (the white of a window's contents),
+    // which Qt's palette calls Base; Window is the grey of dialogs and must not show here.
     QPalette palette = canvas.palette();
     const QColor background(12, 34, 56);
-    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Window, QColor(200, 100, 50));
     canvas.setPalette(palette);
     canvas.resize(60, 50);  // the window grown larger than at creation, as when maximised
 

@@ -636,7 +636,17 @@ TEST_F(MapWindowTest, RouteListWindow) {
     EXPECT_EQ(routeList->size(), QSize(units.x(36), units.y(163)));
     EXPECT_EQ(routeList->listBox()->geometry(), units.rect(4, 4, 28, 155));
     EXPECT_EQ(routeList->listBox()->selectionMode(), QAbstractItemView::NoSelection);
-    EXPECT_EQ(routeList->listBox()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // A list box's vertical scroll bar shows only while its lines do not fit: hidden for a few
+    // lines, there for many.
+    for (const int count : {2, 60}) {
+        SCOPED_TRACE(count);
+        routeList->clearLines();
+        for (int i = 0; i < count; ++i) {
+            routeList->addLine(QString::number(i));
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(routeList->listBox()->verticalScrollBar()->isVisible(), count == 60);
+    }
 
     // Made once; Enter, Esc and close requests leave it standing.
     leftClick(QPoint(700, 106));
