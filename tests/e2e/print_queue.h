@@ -30,5 +30,8 @@ public:
 
 private:
     static Result script(const QStringList& arguments, int timeoutMs);
+    void lockMachineWide();
+    void unlock();
     bool m_raised = false;
+    int m_lock = -1;  // held from up() to down(): the queue and the default are machine-wide
 };
