@@ -14,37 +14,37 @@ void append32(std::vector<std::byte>& out, uint32_t value) {
 
 }  // namespace
 
-std::vector<std::byte> makeBmp(const BmpSpec& spec) {
-    const uint32_t offBits = spec.offBits.value_or(
-        static_cast<uint32_t>(14 + spec.headerSize + 4 * spec.palette.size()));
-    const uint32_t fileSize = offBits + static_cast<uint32_t>(spec.pixelBytes.size());
+std::vector<std::byte> makeBmp(const BmpLayout& layout) {
+    const uint32_t offBits = layout.offBits.value_or(
+        static_cast<uint32_t>(14 + layout.headerSize + 4 * layout.palette.size()));
+    const uint32_t fileSize = offBits + static_cast<uint32_t>(layout.pixelBytes.size());
     std::vector<std::byte> out;
     out.push_back(std::byte{'B'});
     out.push_back(std::byte{'M'});
     append32(out, fileSize);
     append32(out, 0);
     append32(out, offBits);
-    append32(out, spec.headerSize);
-    append32(out, static_cast<uint32_t>(spec.width));
-    append32(out, static_cast<uint32_t>(spec.storedHeight));
-    append16(out, spec.planes);
-    append16(out, spec.bitsPerPixel);
-    append32(out, spec.compression);
-    append32(out,
-             spec.sizeImage != 0 ? spec.sizeImage : static_cast<uint32_t>(spec.pixelBytes.size()));
+    append32(out, layout.headerSize);
+    append32(out, static_cast<uint32_t>(layout.width));
+    append32(out, static_cast<uint32_t>(layout.storedHeight));
+    append16(out, layout.planes);
+    append16(out, layout.bitsPerPixel);
+    append32(out, layout.compression);
+    append32(out, layout.sizeImage != 0 ? layout.sizeImage
+                                        : static_cast<uint32_t>(layout.pixelBytes.size()));
     append32(out, 2835);  // 72 dpi
     append32(out, 2835);
-    append32(out, spec.colorsUsed);
+    append32(out, layout.colorsUsed);
     append32(out, 0);
-    out.resize(14 + spec.headerSize);  // a larger header's further fields stay zero
-    for (QRgb color : spec.palette) {
+    out.resize(14 + layout.headerSize);  // a larger header's further fields stay zero
+    for (QRgb color : layout.palette) {
         out.push_back(static_cast<std::byte>(qBlue(color)));
         out.push_back(static_cast<std::byte>(qGreen(color)));
         out.push_back(static_cast<std::byte>(qRed(color)));
         out.push_back(std::byte{0});
     }
     out.resize(offBits);  // a gap before the pixels, or a cut into the colour table
-    for (uint8_t b : spec.pixelBytes) {
+    for (uint8_t b : layout.pixelBytes) {
         out.push_back(static_cast<std::byte>(b));
     }
     return out;

@@ -7,7 +7,7 @@
 
 // Builds bitmap files byte by byte, so that a test can make exactly the file, or exactly the
 // damage, it needs.
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 4;
     int32_t storedHeight = 2;  // biHeight as written: negative for top-down rows
     uint32_t headerSize = 40;  // biSize; the bytes past the first 40 are zeros
@@ -21,7 +21,7 @@ struct BmpSpec {
     std::optional<uint32_t> offBits;  // bfOffBits; default: right behind the colour table
 };
 
-std::vector<std::byte> makeBmp(const BmpSpec& spec);
+std::vector<std::byte> makeBmp(const BmpLayout& layout);
 
 // Pixel rows as a bitmap stores them: indices[y][x] with y = 0 the top row, packed at
 // bitsPerPixel (1, 4 or 8), each row padded to 4 bytes, bottom row first unless topDown.

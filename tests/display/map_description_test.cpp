@@ -9,23 +9,23 @@ namespace {
 TEST(DescribeMapJson, GivesTheMembersInContractOrder) {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
         const char* json;
     };
-    BmpSpec eightBit;
+    BmpLayout eightBit;
     eightBit.width = 5;
     eightBit.storedHeight = 3;
     eightBit.palette = testPalette(256);
     eightBit.pixelBytes =
         packRows(std::vector<std::vector<uint8_t>>(3, std::vector<uint8_t>(5)), 8);
-    BmpSpec rle4;
+    BmpLayout rle4;
     rle4.width = 4;
     rle4.storedHeight = 2;
     rle4.bitsPerPixel = 4;
     rle4.compression = 2;
     rle4.palette = testPalette(16);
     rle4.pixelBytes = {0x04, 0x12, 0x00, 0x00, 0x04, 0x12, 0x00, 0x01};
-    BmpSpec topDown = eightBit;
+    BmpLayout topDown = eightBit;
     topDown.storedHeight = -3;
     const Case cases[] = {
         {"8 bits", eightBit,
@@ -38,7 +38,7 @@ TEST(DescribeMapJson, GivesTheMembersInContractOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MapImage map;
-        const MapLoadResult result = loadMapImage(map, makeBmp(c.spec));
+        const MapLoadResult result = loadMapImage(map, makeBmp(c.layout));
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(describeMapJson(map), c.json);
     }

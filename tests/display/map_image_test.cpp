@@ -54,11 +54,11 @@ std::vector<std::vector<QRgb>> coloursOf(const Grid& grid, const std::vector<QRg
 }
 
 // The good 8-bit file the damaged ones are made from: 4 x 2 pixels, 256 colours, 1086 bytes.
-BmpSpec goodSpec() {
-    BmpSpec spec;
-    spec.palette = testPalette(256);
-    spec.pixelBytes = packRows(indexGrid(4, 2, 256), 8);
-    return spec;
+BmpLayout goodSpec() {
+    BmpLayout layout;
+    layout.palette = testPalette(256);
+    layout.pixelBytes = packRows(indexGrid(4, 2, 256), 8);
+    return layout;
 }
 
 std::filesystem::path sharedTestData() {
@@ -86,15 +86,15 @@ TEST(LoadMapImage, ReadsEachAcceptedLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Grid grid = indexGrid(5, 3, c.colours);  // 5 pixels: every row is padded
-        BmpSpec spec;
-        spec.width = 5;
-        spec.storedHeight = c.topDown ? -3 : 3;
-        spec.bitsPerPixel = c.bitsPerPixel;
-        spec.headerSize = c.headerSize;
-        spec.palette = testPalette(c.colours);
-        spec.colorsUsed = c.colours == 1 << c.bitsPerPixel ? 0 : static_cast<uint32_t>(c.colours);
-        spec.pixelBytes = packRows(grid, c.bitsPerPixel, c.topDown);
-        const std::vector<std::byte> file = makeBmp(spec);
+        BmpLayout layout;
+        layout.width = 5;
+        layout.storedHeight = c.topDown ? -3 : 3;
+        layout.bitsPerPixel = c.bitsPerPixel;
+        layout.headerSize = c.headerSize;
+        layout.palette = testPalette(c.colours);
+        layout.colorsUsed = c.colours == 1 << c.bitsPerPixel ? 0 : static_cast<uint32_t>(c.colours);
+        layout.pixelBytes = packRows(grid, c.bitsPerPixel, c.topDown);
+        const std::vector<std::byte> file = makeBmp(layout);
 
         MapImage map;
         const MapLoadResult result = loadMapImage(map, file);
@@ -113,10 +113,10 @@ TEST(LoadMapImage, ReadsEachAcceptedLayout) {
         ASSERT_EQ(map.palette.size(), static_cast<size_t>(c.colours));
         for (size_t i = 0; i < map.palette.size(); ++i) {
             const PaletteEntry& e = map.palette[i];
-            EXPECT_EQ(qRgb(e.red, e.green, e.blue), spec.palette[i]) << "entry " << i;
+            EXPECT_EQ(qRgb(e.red, e.green, e.blue), layout.palette[i]) << "entry " << i;
             EXPECT_EQ(e.flags, 0);
         }
-        expectColours(map.pixels, coloursOf(grid, spec.palette));
+        expectColours(map.pixels, coloursOf(grid, layout.palette));
     }
 }
 
@@ -127,13 +127,13 @@ TEST(LoadMapImage, Reads24BitRowsWithoutColourTable) {
             colours[y].push_back(qRgb(10 * x + 1, 20 * y + 2, 3 * x + 5 * y));
         }
     }
-    BmpSpec spec;
-    spec.width = 5;
-    spec.storedHeight = 3;
-    spec.bitsPerPixel = 24;
-    spec.pixelBytes = packRgbRows(colours);  // 15 bytes a row, padded to 16
+    BmpLayout layout;
+    layout.width = 5;
+    layout.storedHeight = 3;
+    layout.bitsPerPixel = 24;
+    layout.pixelBytes = packRgbRows(colours);  // 15 bytes a row, padded to 16
     MapImage map;
-    const MapLoadResult result = loadMapImage(map, makeBmp(spec));
+    const MapLoadResult result = loadMapImage(map, makeBmp(layout));
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(map.bfOffBits, 54u);
     EXPECT_TRUE(map.palette.empty());
@@ -182,14 +182,14 @@ TEST(LoadMapImage, RunLengthStreamsLeaveSkippedPixelsBlack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.bitsPerPixel = c.bitsPerPixel;
-        spec.compression = c.compression;
-        spec.palette = testPalette(c.colours);
-        spec.colorsUsed = static_cast<uint32_t>(c.colours);
-        spec.pixelBytes = c.stream;
+        BmpLayout layout;
+        layout.bitsPerPixel = c.bitsPerPixel;
+        layout.compression = c.compression;
+        layout.palette = testPalette(c.colours);
+        layout.colorsUsed = static_cast<uint32_t>(c.colours);
+        layout.pixelBytes = c.stream;
         MapImage map;
-        const MapLoadResult result = loadMapImage(map, makeBmp(spec));
+        const MapLoadResult result = loadMapImage(map, makeBmp(layout));
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(map.compression, static_cast<int32_t>(c.compression));
         EXPECT_EQ(map.palette.size(), static_cast<size_t>(c.colours));
@@ -197,7 +197,7 @@ TEST(LoadMapImage, RunLengthStreamsLeaveSkippedPixelsBlack) {
         for (const auto& row : c.expected) {
             expected.emplace_back();
             for (int index : row) {
-                expected.back().push_back(index < 0 ? k : spec.palette[index]);
+                expected.back().push_back(index < 0 ? k : layout.palette[index]);
             }
         }
         expectColours(map.pixels, expected);
@@ -211,9 +211,9 @@ TEST(LoadMapImage, RefusesDamagedFilesWithOneLineReason) {
         const char* reason;  // a part of the reason that names the fault
     };
     const auto withSpec = [](auto change) {
-        BmpSpec spec = goodSpec();
-        change(spec);
-        return makeBmp(spec);
+        BmpLayout layout = goodSpec();
+        change(layout);
+        return makeBmp(layout);
     };
     const auto withBytes = [](auto change) {
         std::vector<std::byte> file = makeBmp(goodSpec());
@@ -225,46 +225,46 @@ TEST(LoadMapImage, RefusesDamagedFilesWithOneLineReason) {
          "does not start with \"BM\""},
         {"cut inside the file header", withBytes([](auto& f) { f.resize(12); }),
          "ends inside its headers (12 bytes)"},
-        {"OS/2 core header", withSpec([](BmpSpec& s) { s.headerSize = 12; }),
+        {"OS/2 core header", withSpec([](BmpLayout& s) { s.headerSize = 12; }),
          "info header of 12 bytes is not supported"},
-        {"bfOffBits below 54", withSpec([](BmpSpec& s) { s.offBits = 50; }),
+        {"bfOffBits below 54", withSpec([](BmpLayout& s) { s.offBits = 50; }),
          "bfOffBits 50 points into the headers"},
-        {"bfOffBits at the end", withSpec([](BmpSpec& s) { s.pixelBytes.clear(); }),
+        {"bfOffBits at the end", withSpec([](BmpLayout& s) { s.pixelBytes.clear(); }),
          "bfOffBits 1078 points at or past the end"},
-        {"info area over 8000 bytes", withSpec([](BmpSpec& s) {
+        {"info area over 8000 bytes", withSpec([](BmpLayout& s) {
              s.palette.clear();
              s.offBits = 14 + 8001;
          }),
          "take 8001 bytes, more than 8000"},
-        {"257 colour-table entries", withSpec([](BmpSpec& s) { s.palette = testPalette(257); }),
+        {"257 colour-table entries", withSpec([](BmpLayout& s) { s.palette = testPalette(257); }),
          "257 entries, more than 256"},
-        {"negative width", withSpec([](BmpSpec& s) { s.width = -4; }), "width -4 is negative"},
-        {"zero height", withSpec([](BmpSpec& s) { s.storedHeight = 0; }), "size of zero"},
-        {"too large", withSpec([](BmpSpec& s) {
+        {"negative width", withSpec([](BmpLayout& s) { s.width = -4; }), "width -4 is negative"},
+        {"zero height", withSpec([](BmpLayout& s) { s.storedHeight = 0; }), "size of zero"},
+        {"too large", withSpec([](BmpLayout& s) {
              s.width = 20000;
              s.storedHeight = 20000;
          }),
          "20000 x 20000 pixels, more than the program shows"},
-        {"two colour planes", withSpec([](BmpSpec& s) { s.planes = 2; }), "2 colour planes"},
-        {"16 bits per pixel", withSpec([](BmpSpec& s) { s.bitsPerPixel = 16; }),
+        {"two colour planes", withSpec([](BmpLayout& s) { s.planes = 2; }), "2 colour planes"},
+        {"16 bits per pixel", withSpec([](BmpLayout& s) { s.bitsPerPixel = 16; }),
          "16 bits per pixel with compression 0 are not supported"},
-        {"top-down RLE8", withSpec([](BmpSpec& s) {
+        {"top-down RLE8", withSpec([](BmpLayout& s) {
              s.compression = 1;
              s.storedHeight = -2;
          }),
          "cannot be stored top-down"},
         {"colour table smaller than the header uses",
-         withSpec([](BmpSpec& s) { s.palette = testPalette(16); }),
+         withSpec([](BmpLayout& s) { s.palette = testPalette(16); }),
          "uses 256 colours but the colour table holds 16"},
         {"pixel rows cut short", withBytes([](auto& f) { f.pop_back(); }),
          "pixel rows need 8 bytes, 7 follow"},
-        {"compressed size past the end", withSpec([](BmpSpec& s) {
+        {"compressed size past the end", withSpec([](BmpLayout& s) {
              s.compression = 1;
              s.pixelBytes = {0x00, 0x01};
              s.sizeImage = 100;
          }),
          "compressed pixels take 100 bytes, 2 follow"},
-        {"RLE8 stream ending inside a run", withSpec([](BmpSpec& s) {
+        {"RLE8 stream ending inside a run", withSpec([](BmpLayout& s) {
              s.compression = 1;
              s.pixelBytes = {0x00, 0x05, 0x01, 0x02};
          }),
@@ -317,12 +317,12 @@ TEST(LoadMapImage, ReadsTheWholeFileOrNamesWhyNot) {
 
 // 10000 x 8000 pixels, 8 bits: the size of a large scanned city map.
 std::vector<std::byte> largeMapFile() {
-    BmpSpec spec;
-    spec.width = 10000;
-    spec.storedHeight = 8000;
-    spec.palette = testPalette(256);
-    spec.pixelBytes.assign(10000u * 8000u, 7);
-    return makeBmp(spec);
+    BmpLayout layout;
+    layout.width = 10000;
+    layout.storedHeight = 8000;
+    layout.palette = testPalette(256);
+    layout.pixelBytes.assign(10000u * 8000u, 7);
+    return makeBmp(layout);
 }
 
 TEST(LoadMapImage, LoadsLargeMap) {

@@ -15,12 +15,12 @@ inline std::vector<std::byte> distinctColoursMap(int width, int height) {
             colours[y].push_back(qRgb((x * 5) % 250 + 1, (y * 6) % 250 + 1, (x + y) % 250 + 1));
         }
     }
-    BmpSpec spec;
-    spec.width = width;
-    spec.storedHeight = height;
-    spec.bitsPerPixel = 24;
-    spec.pixelBytes = packRgbRows(colours);
-    return makeBmp(spec);
+    BmpLayout layout;
+    layout.width = width;
+    layout.storedHeight = height;
+    layout.bitsPerPixel = 24;
+    layout.pixelBytes = packRgbRows(colours);
+    return makeBmp(layout);
 }
 
 // Loads the file and makes the surfaces with a view of viewSize; fails the test when either
