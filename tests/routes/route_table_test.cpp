@@ -12,23 +12,9 @@
 
 #include "routes/route_writer.h"
 
+#include "route_bytes.h"
+
 namespace {
-
-std::string words(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) {
-        out.push_back(static_cast<char>(v & 0xFF));
-        out.push_back(static_cast<char>((v >> 8) & 0xFF));
-    }
-    return out;
-}
-
-std::unique_ptr<RouteTable> load(const std::string& bytes) {
-    auto table = std::make_unique<RouteTable>();
-    std::istringstream in(bytes);
-    loadRouteTable(*table, in);
-    return table;
-}
 
 TEST(LoadRouteTable, EndRules) {
     struct Case {

@@ -14,25 +14,11 @@
 #include "routes/route_writer.h"
 #include "settings/atomic_file.h"
 
+#include "../routes/route_bytes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string words(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) {
-        out.push_back(static_cast<char>(v & 0xFF));
-        out.push_back(static_cast<char>((v >> 8) & 0xFF));
-    }
-    return out;
-}
-
-std::unique_ptr<RouteTable> load(const std::string& bytes) {
-    auto table = std::make_unique<RouteTable>();
-    std::istringstream in(bytes);
-    loadRouteTable(*table, in);
-    return table;
-}
 
 RouteRecord route(int number, int kind, std::initializer_list<std::pair<int, int>> points) {
     RouteRecord r;
