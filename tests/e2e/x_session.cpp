@@ -16,6 +16,7 @@ namespace {
 // How long the server and then the window manager may take to come up; generous, since the
 // tests may run beside many others (and under the sanitizers).
 constexpr int kStartTimeoutMs = 40000;
+constexpr int kManagerAttempts = 3;  // window manager starts within kStartTimeoutMs
 
 void stop(QProcess* process) {
     if (process == nullptr || process->state() == QProcess::NotRunning) {
@@ -79,27 +80,37 @@ XSession::XSession() {
 
     // Openbox with its default settings: its configuration and cache folders (it keeps a log
     // there) are ours, not the home folder's.
-    m_windowManager = std::make_unique<QProcess>();
-    QProcessEnvironment managerEnvironment = QProcessEnvironment::systemEnvironment();
-    managerEnvironment.insert(QStringLiteral("DISPLAY"), display);
-    managerEnvironment.insert(QStringLiteral("HOME"), m_folder);
-    managerEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder);
-    managerEnvironment.insert(QStringLiteral("XDG_CACHE_HOME"), m_folder);
-    m_windowManager->setProcessEnvironment(managerEnvironment);
+    // Openbox now and then never takes over a display it was started on while many sessions
+    // come up at once; one that has not announced itself in a while is replaced by a fresh one.
     const QString managerLog = m_folder + QStringLiteral("/openbox.log");
-    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager->setStandardErrorFile(managerLog);
-    m_windowManager->start(QStringLiteral("openbox"), {});
     m_display = display;
-    clock.restart();
-    while (clock.elapsed() < kStartTimeoutMs && m_windowManager->state() != QProcess::NotRunning) {
-        const auto check =
-            tool(QStringLiteral("xprop"),
-                 {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        if (check && check->contains(QStringLiteral("window id"))) {
-            return;
+    for (int attempt = 0; attempt < kManagerAttempts; ++attempt) {
+        stop(m_windowManager.get());
+        m_windowManager = std::make_unique<QProcess>();
+        QProcessEnvironment managerEnvironment = QProcessEnvironment::systemEnvironment();
+        managerEnvironment.insert(QStringLiteral("DISPLAY"), display);
+        managerEnvironment.insert(QStringLiteral("HOME"), m_folder);
+        managerEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder);
+        managerEnvironment.insert(QStringLiteral("XDG_CACHE_HOME"), m_folder);
+        m_windowManager->setProcessEnvironment(managerEnvironment);
+        m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+        m_windowManager->setStandardErrorFile(managerLog);
+        m_windowManager->start(QStringLiteral("openbox"), {});
+        clock.restart();
+        while (clock.elapsed() < kStartTimeoutMs / kManagerAttempts &&
+               m_windowManager->state() != QProcess::NotRunning &&
+               m_server->state() != QProcess::NotRunning) {
+            const auto check =
+                tool(QStringLiteral("xprop"),
+                     {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            if (check && check->contains(QStringLiteral("window id"))) {
+                return;
+            }
+            QThread::msleep(100);
         }
-        QThread::msleep(100);
+        if (m_server->state() == QProcess::NotRunning) {
+            break;
+        }
     }
     QFile log(managerLog);
     const QString said =
