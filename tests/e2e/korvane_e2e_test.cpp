@@ -118,9 +118,15 @@ TEST_F(Desktop, AltFThenXEndsTheProgramWithExitCode0) {
 }
 
 TEST_F(Desktop, ClosingTheWindowEndsTheProgramWithExitCode0) {
-    // The window manager's close request (Openbox closes the active window on Alt+F4).
-    session->keys(QStringLiteral("alt+F4"));
-    ASSERT_TRUE(run->waitForEnd(10000)) << "the program did not end";
+    // The window manager's close request (Openbox closes the active window on Alt+F4). A window
+    // manager that has only just come up may not have taken its keys yet: like a person, the
+    // test presses again when nothing happened.
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        session->keys(QStringLiteral("alt+F4"));
+        ended = run->waitForEnd(5000);
+    }
+    ASSERT_TRUE(ended) << "the program did not end";
     EXPECT_FALSE(run->crashed());
     EXPECT_EQ(run->exitCode(), 0) << run->standardError().toStdString();
 }
