@@ -65,13 +65,7 @@ QImage aboutPicture133() {
     painter.fillRect(185, 101, 3, 11, vga(Vga::Black));
     painter.fillRect(190, 101, 3, 11, vga(Vga::Black));
 
-    MinibusColours colours;
-    colours.body = vga(Vga::Yellow);
-    colours.stripe = vga(Vga::Green);
-    colours.window = vga(Vga::Aqua);
-    colours.wheel = vga(Vga::Black);
-    colours.hub = vga(Vga::Silver);
-    colours.light = vga(Vga::White);
+    const MinibusColours colours = vgaMinibusColours();
     drawMinibus(painter, QRect(10, 92, 140, 44), colours);
     painter.fillRect(92, 86, 24, 11, vga(Vga::White));
     painter.setPen(vga(Vga::Black));

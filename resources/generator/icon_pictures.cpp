@@ -54,13 +54,7 @@ QImage iconLarge107() {
     drawThickLine(painter, QPoint(11, 9), QPoint(24, 9), 2, route);
     drawThickLine(painter, QPoint(24, 9), QPoint(24, 16), 2, route);
     fillDisc(painter, 11, 3, 2, vga(Vga::Red));
-    MinibusColours colours;
-    colours.body = vga(Vga::Yellow);
-    colours.stripe = vga(Vga::Green);
-    colours.window = vga(Vga::Aqua);
-    colours.wheel = vga(Vga::Black);
-    colours.hub = vga(Vga::Silver);
-    colours.light = vga(Vga::White);
+    const MinibusColours colours = vgaMinibusColours();
     drawMinibus(painter, QRect(2, 16, 28, 12), colours);
     painter.end();
     return toIndexed(image, vgaPalette());

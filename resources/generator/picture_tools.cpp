@@ -304,3 +304,14 @@ int PictureRandom::next(int bound) {
     m_state = m_state * 1103515245u + 12345u;
     return static_cast<int>((m_state >> 16) % static_cast<unsigned>(bound));
 }
+
+MinibusColours vgaMinibusColours() {
+    MinibusColours colours;
+    colours.body = vga(Vga::Yellow);
+    colours.stripe = vga(Vga::Green);
+    colours.window = vga(Vga::Aqua);
+    colours.wheel = vga(Vga::Black);
+    colours.hub = vga(Vga::Silver);
+    colours.light = vga(Vga::White);
+    return colours;
+}

@@ -82,6 +82,8 @@ struct MinibusColours {
     QColor light = QColor(255, 255, 153);
 };
 void drawMinibus(QPainter& painter, const QRect& body, const MinibusColours& colours);
+// The minibus in the 16 VGA colours, as the icons and the About picture draw it.
+MinibusColours vgaMinibusColours();
 
 // A piece of town plan: blocks in a pale ground colour crossed by straight white streets with a
 // darker edge, vertical ones at the given x and horizontal ones at the given y (their centres).

@@ -596,10 +596,11 @@ private:
         // Inside these the grid's own streets are already gone; the diagonals and the ring stop at
         // their edge. The outlines are shrunk a little so that the streets round them stay.
         for (const auto& c : {m_marketCells, m_parkCells, m_worksCells}) {
-            m_plazas.push_back(shrink(plazaOutline(m_old, c), 4));
+            m_plazas.push_back(shrinkTowardsMiddle(plazaOutline(m_old, c), 4));
         }
-        m_plazas.push_back(shrink(plazaOutline(m_new, m_victoryParkCells), 4));
-        m_plazas.push_back(shrink(m_old.cell(m_squareCell.first, m_squareCell.second), 4));
+        m_plazas.push_back(shrinkTowardsMiddle(plazaOutline(m_new, m_victoryParkCells), 4));
+        m_plazas.push_back(
+            shrinkTowardsMiddle(m_old.cell(m_squareCell.first, m_squareCell.second), 4));
         for (size_t k = 0; k < m_pending.size(); ++k) {
             const PendingLine& pending = m_pending[k];
             const bool exempt =
@@ -642,17 +643,6 @@ private:
             }
             flush(pending.line.street, piece);
         }
-    }
-
-    static Polygon shrink(const Polygon& polygon, double by) {
-        const Point middle = polygonCentroid(polygon);
-        Polygon out;
-        for (const Point& p : polygon) {
-            const Point d = p - middle;
-            const double len = length(d);
-            out.push_back(len > by ? middle + d * ((len - by) / len) : middle);
-        }
-        return out;
     }
 
     void flush(int street, Polyline& piece) {

@@ -174,17 +174,6 @@ private:
         }
     }
 
-    static Polygon shrinkTowardsMiddle(const Polygon& polygon, double by) {
-        const Point middle = polygonCentroid(polygon);
-        Polygon out;
-        for (const Point& p : polygon) {
-            const Point d = p - middle;
-            const double len = length(d);
-            out.push_back(len > by ? middle + d * ((len - by) / len) : middle);
-        }
-        return out;
-    }
-
     Polygon riverPolygon() const {
         const Polyline left = offsetPolyline(m_city.river, m_city.riverHalfWidth);
         const Polyline right = offsetPolyline(m_city.river, -m_city.riverHalfWidth);

@@ -169,6 +169,17 @@ Point polygonCentroid(const Polygon& polygon) {
     return polygon.empty() ? sum : sum * (1.0 / static_cast<double>(polygon.size()));
 }
 
+Polygon shrinkTowardsMiddle(const Polygon& polygon, double by) {
+    const Point middle = polygonCentroid(polygon);
+    Polygon out;
+    for (const Point& p : polygon) {
+        const Point d = p - middle;
+        const double len = length(d);
+        out.push_back(len > by ? middle + d * ((len - by) / len) : middle);
+    }
+    return out;
+}
+
 bool segmentIntersection(Point a, Point b, Point c, Point d, double slack, double* t, double* u) {
     const Point r = b - a;
     const Point s = d - c;

@@ -81,6 +81,8 @@ bool pointInPolygon(Point p, const Polygon& polygon);
 Polygon insetConvexPolygon(const Polygon& polygon, double inset);
 double polygonArea(const Polygon& polygon);  // signed
 Point polygonCentroid(const Polygon& polygon);
+// Every vertex moved `by` towards the centroid, or onto it when it is nearer than that.
+Polygon shrinkTowardsMiddle(const Polygon& polygon, double by);
 
 // Where segments a-b and c-d meet, as parameters along each (0 at the start, 1 at the end);
 // false for parallel segments or when they do not meet within the tolerance `slack` (a fraction
