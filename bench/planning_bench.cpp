@@ -1,7 +1,10 @@
-// The planning's baseline speed: one trip query (search and ranking), one zone query and the
-// ranking alone, on the largest table the program takes and, when it has been built, on the demo
-// city. Items are routes examined (candidates ranked, for the ranking), so "items_per_second"
-// reads as routes per second; the time column is the time of one query.
+// The planning's speed: one trip query (search and ranking) and one zone query on each path, the
+// ranking alone, and one plain pass over the route table as the floor any query stands on. The
+// tables: the largest the program takes ("worst"), the demo city when it has been built, and a
+// legal file made to cost the literal sampling the most ("hostile"; the fast path only, since the
+// literal path takes tens of seconds a query there). Items are routes examined (candidates
+// ranked, for the ranking), so "items_per_second" reads as routes per second; the time column is
+// the time of one query. Names read Query/table/path, so that the paths' ratio reads off one run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -78,21 +81,39 @@ SearchSettings benchSettings() {
     return settings;
 }
 
-void benchTripQuery(benchmark::State& state, const BenchTable* table) {
+// 800 routes of 30 points alternating between the map's two far corners: every segment is
+// 92,682 pixels long and has 185,364 samples.
+std::unique_ptr<RouteTable> makeHostileRoutes() {
+    auto table = std::make_unique<RouteTable>();
+    for (int32_t i = 0; i < kMaxRoutes; ++i) {
+        RouteRecord& record = table->records[i];
+        record.number = 1 + i % kMaxRouteNumber;
+        record.kind = i % 2;
+        record.pointCount = kMaxRoutePoints;
+        for (int32_t k = 0; k < kMaxRoutePoints; ++k) {
+            record.x[k] = k % 2 == 0 ? 0 : 65535;
+            record.y[k] = k % 2 == 0 ? 0 : 65535;
+        }
+    }
+    table->routeCount = kMaxRoutes;
+    return table;
+}
+
+void benchTripQuery(benchmark::State& state, const BenchTable* table, PlanningPath path) {
     const SearchSettings settings = benchSettings();
     auto candidates = std::make_unique<CandidateTable>();
     NullPresenter presenter;
     size_t next = 0;
     for (auto _ : state) {
         const auto& [start, destination] = table->trips[next++ % table->trips.size()];
-        searchTrips(*table->routes, settings, *candidates, start, destination);
-        rankAndShowTrips(*candidates, settings, presenter);
+        searchTrips(*table->routes, settings, *candidates, start, destination, path);
+        rankAndShowTrips(*candidates, settings, presenter, path);
         benchmark::DoNotOptimize(candidates->shownCount);
     }
     state.SetItemsProcessed(state.iterations() * table->routes->routeCount);
 }
 
-void benchZoneQuery(benchmark::State& state, const BenchTable* table) {
+void benchZoneQuery(benchmark::State& state, const BenchTable* table, PlanningPath path) {
     SearchSettings settings = benchSettings();
     settings.K3 = 30;
     auto candidates = std::make_unique<CandidateTable>();
@@ -100,8 +121,23 @@ void benchZoneQuery(benchmark::State& state, const BenchTable* table) {
     size_t next = 0;
     for (auto _ : state) {
         zoneQuery(*table->routes, settings, *candidates, presenter,
-                  table->zones[next++ % table->zones.size()]);
+                  table->zones[next++ % table->zones.size()], path);
         benchmark::DoNotOptimize(candidates->count);
+    }
+    state.SetItemsProcessed(state.iterations() * table->routes->routeCount);
+}
+
+// One pass over every point of every route, summing them: what reading the table alone costs.
+void benchTableRead(benchmark::State& state, const BenchTable* table) {
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < table->routes->routeCount; ++i) {
+            const RouteRecord& record = table->routes->records[i];
+            for (int32_t k = 0; k < record.pointCount && k < kMaxRoutePoints; ++k) {
+                sum += record.x[k] + record.y[k];
+            }
+        }
+        benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * table->routes->routeCount);
 }
@@ -150,13 +186,26 @@ void benchRankFullTable(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMaxRoutes);
 }
 
-void registerFor(const BenchTable& table) {
-    const std::string suffix = "/" + table.name;
-    benchmark::RegisterBenchmark(("TripQuery" + suffix).c_str(), benchTripQuery, &table)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("ZoneQuery" + suffix).c_str(), benchZoneQuery, &table)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("RankAndShowTrips" + suffix).c_str(), benchRankAfterSearch,
+struct PathName {
+    PlanningPath path;
+    const char* name;
+};
+constexpr PathName kPaths[] = {{PlanningPath::literal, "literal"}, {PlanningPath::fast, "fast"}};
+
+void registerFor(const BenchTable& table, bool withLiteral) {
+    for (const PathName& path : kPaths) {
+        if (path.path == PlanningPath::literal && !withLiteral) {
+            continue;
+        }
+        const std::string suffix = "/" + table.name + "/" + path.name;
+        benchmark::RegisterBenchmark(("Trip" + suffix).c_str(), benchTripQuery, &table, path.path)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Zone" + suffix).c_str(), benchZoneQuery, &table, path.path)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark(("TableRead/" + table.name).c_str(), benchTableRead, &table)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("RankAndShowTrips/" + table.name).c_str(), benchRankAfterSearch,
                                  &table)
         ->Unit(benchmark::kMicrosecond);
 }
@@ -188,8 +237,10 @@ int main(int argc, char** argv) {
                   << " (set KORVANE_BENCH_ROUTES to a route database): skipping it.\n";
     }
     for (const auto& table : tables) {
-        registerFor(*table);
+        registerFor(*table, true);
     }
+    const BenchTable hostile = makeBenchTable("hostile", makeHostileRoutes());
+    registerFor(hostile, false);
     benchmark::RegisterBenchmark("RankAndShowTrips/full800", benchRankFullTable)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();

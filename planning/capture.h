@@ -16,6 +16,12 @@ struct CapturePoint {
 // alighting later costs it. Any value other than boarding (0) is alighting.
 enum CaptureMode : int32_t { kBoarding = 0, kAlighting = 1 };
 
+// How the planning reaches its answers; both give the same bits. The literal path evaluates every
+// sample of every segment, which is what defines the answers, and stays as the reference the fast
+// path is checked against. The fast path scans only the samples that can be nearest and skips the
+// segments and routes that provably cannot change the outcome. Every planning operation takes one.
+enum class PlanningPath : bool { fast, literal };
+
 // |x2 - x1| + |y2 - y1|.
 double manhattanDistance(double x1, double y1, double x2, double y2);
 // sqrt((y2 - y1)^2 + (x2 - x1)^2), in that order.
@@ -29,16 +35,19 @@ double euclidDistance(double x1, double y1, double x2, double y2);
 CapturePoint nearestOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,
                               int32_t qy);
 
-// The capture of route routeIndex for the query point, segment by segment from segment 0.
+// The capture of route routeIndex for the query point, segment by segment from segment 0: each
+// later segment's nearest sample replaces the capture so far when its walk, weighed against the
+// riding between the two (1/skor of walking), is better for the mode.
 CapturePoint findCapture(const RouteTable& routes, const SearchSettings& settings,
-                         int32_t routeIndex, int32_t qx, int32_t qy, int32_t mode);
+                         int32_t routeIndex, int32_t qx, int32_t qy, int32_t mode,
+                         PlanningPath path = PlanningPath::fast);
 
 // A boarding capture restricted to segment 0 and the segments before limit.segment.
 CapturePoint findBoardingBefore(const RouteTable& routes, const SearchSettings& settings,
                                 int32_t routeIndex, int32_t qx, int32_t qy,
-                                const CapturePoint& limit);
+                                const CapturePoint& limit, PlanningPath path = PlanningPath::fast);
 
 // An alighting capture restricted to the segments from from.segment on.
 CapturePoint findAlightingAfter(const RouteTable& routes, const SearchSettings& settings,
                                 int32_t routeIndex, int32_t qx, int32_t qy,
-                                const CapturePoint& from);
+                                const CapturePoint& from, PlanningPath path = PlanningPath::fast);

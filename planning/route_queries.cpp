@@ -1,10 +1,13 @@
 #include "planning/route_queries.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "planning/capture.h"
+#include "planning/fast_capture.h"
 
 namespace {
 
@@ -27,22 +30,75 @@ int32_t slotsInUse(int32_t count) {
     return std::clamp(count, 0, kMaxRoutes);
 }
 
-}  // namespace
-
-void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Presenter& presenter) {
-    const int32_t count = slotsInUse(table.count);
-    // The exchange sort, not std::sort: its order among equal scores is part of what the user
-    // sees, and a not-a-number score must simply stay where the exchanges leave it.
-    if (count >= 2) {
-        for (int32_t i = 0; i <= count - 2; ++i) {
-            for (int32_t j = i + 1; j <= count - 1; ++j) {
-                if (table.slots[i].score > table.slots[j].score) {
-                    const TripCandidate temporary = table.slots[i];
-                    table.slots[i] = table.slots[j];
-                    table.slots[j] = temporary;
-                }
+// The exchange sort, not std::sort: its order among equal scores is part of what the user sees,
+// and a not-a-number score must simply stay where the exchanges leave it.
+void exchangeSort(CandidateTable& table, int32_t count) {
+    for (int32_t i = 0; i <= count - 2; ++i) {
+        for (int32_t j = i + 1; j <= count - 1; ++j) {
+            if (table.slots[i].score > table.slots[j].score) {
+                const TripCandidate temporary = table.slots[i];
+                table.slots[i] = table.slots[j];
+                table.slots[j] = temporary;
             }
         }
+    }
+}
+
+// The exchange sort's result in n log n comparisons, when it can be had without the exchanges.
+// A not-a-number score compares neither way with anything, so its slot takes part in no
+// exchange: it stays where it is, and the exchanges among the other slots are exactly those of
+// the exchange sort on them alone. That sort leaves in each place the least of the scores from
+// there on, so when no two of those scores compare equal its result is their ascending order.
+// When two do (equal scores, or 0 and -0), the order among them depends on the exchanges, and
+// this returns false, having changed nothing.
+bool sortWithoutTies(CandidateTable& table, int32_t count) {
+    std::array<int16_t, kMaxRoutes> places;  // slots with a score that compares, in table order
+    int32_t placeCount = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (!std::isnan(table.slots[k].score)) {
+            places[placeCount++] = static_cast<int16_t>(k);
+        }
+    }
+    std::array<int16_t, kMaxRoutes> order = places;  // the same slots by ascending score
+    std::sort(order.begin(), order.begin() + placeCount,
+              [&](int16_t a, int16_t b) { return table.slots[a].score < table.slots[b].score; });
+    for (int32_t k = 1; k < placeCount; ++k) {
+        if (table.slots[order[k - 1]].score == table.slots[order[k]].score) {
+            return false;
+        }
+    }
+    // places[k] receives order[k]: the permutation is applied cycle by cycle, through one
+    // temporary slot. source[p] is the slot whose candidate place p receives.
+    std::array<int16_t, kMaxRoutes> source;
+    std::array<bool, kMaxRoutes> done{};
+    for (int32_t k = 0; k < placeCount; ++k) {
+        source[places[k]] = order[k];
+    }
+    for (int32_t k = 0; k < placeCount; ++k) {
+        const int16_t first = places[k];
+        if (done[first] || source[first] == first) {
+            continue;
+        }
+        const TripCandidate temporary = table.slots[first];
+        int16_t place = first;
+        while (source[place] != first) {
+            table.slots[place] = table.slots[source[place]];
+            done[place] = true;
+            place = source[place];
+        }
+        table.slots[place] = temporary;
+        done[place] = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Presenter& presenter,
+                      PlanningPath path) {
+    const int32_t count = slotsInUse(table.count);
+    if (count >= 2 && !(path == PlanningPath::fast && sortWithoutTies(table, count))) {
+        exchangeSort(table, count);
     }
     const double k1 = static_cast<double>(settings.K1);
     const double k2 = static_cast<double>(settings.K2);
@@ -64,12 +120,34 @@ void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Pre
 }
 
 void zoneQuery(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
-               Presenter& presenter, MapPoint point) {
+               Presenter& presenter, MapPoint point, PlanningPath path) {
     const double k3 = static_cast<double>(settings.K3);
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);
+    const bool fast = path == PlanningPath::fast && fastPathApplies(settings, point.x, point.y);
+    RouteSegments route;
+    WalkFloors floors;
     int32_t n = 0;
     for (int32_t i = 0; i < routeCount; ++i) {
-        const CapturePoint capture = findCapture(routes, settings, i, point.x, point.y, kBoarding);
+        CapturePoint capture;
+        if (fast) {
+            prepareRoute(routes.records[i], route);
+        }
+        if (fast && route.scannable) {
+            // The capture walks at least the route's floors: a route whose floor is not below
+            // K3 cannot be listed, and needs no sampling.
+            if (!(routeBoxFloor(route, point.x, point.y) < k3)) {
+                continue;
+            }
+            measureRoute(route);
+            computeWalkFloors(route, point.x, point.y, floors);
+            if (!(floors.least < k3)) {
+                continue;
+            }
+            capture = fastFindCapture(route, floors, settings, point.x, point.y, kBoarding);
+        } else {
+            capture = findCapture(routes, settings, i, point.x, point.y, kBoarding,
+                                  PlanningPath::literal);
+        }
         if (!(capture.walk < k3)) {
             continue;
         }

@@ -18,14 +18,15 @@ struct ListFlags {
 // together are below K2: it is copied to slot shownCount, drawn without its whole route and its
 // route number listed. Sets shownCount; count stays. Slots from shownCount to count - 1 keep what
 // the sort left there.
-void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Presenter& presenter);
+void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Presenter& presenter,
+                      PlanningPath path = PlanningPath::fast);
 
 // Lists and draws every route whose boarding capture from point needs a walk below K3: slot n
 // gets routeIndex and routeNumber (nothing else), count becomes n + 1 after each listed route.
 // A query that lists nothing leaves count alone; shownCount is never touched. The caller opens
 // and empties the route list and clears the drawing first.
 void zoneQuery(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
-               Presenter& presenter, MapPoint point);
+               Presenter& presenter, MapPoint point, PlanningPath path = PlanningPath::fast);
 
 // Lists every loaded route in table order: clears awaitingDestination, sets listShowsWholeRoutes,
 // opens and empties the route list, and gives slot i routeIndex i and route i's number (nothing

@@ -1,8 +1,10 @@
 #include "planning/trip_search.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "planning/capture.h"
+#include "planning/fast_capture.h"
 
 namespace {
 
@@ -39,10 +41,117 @@ double rideLength(const RouteRecord& record, const CapturePoint& boarding,
     return ride;
 }
 
+// The captures of one route for one query, on either path: the literal searches on the record,
+// or the fast ones on the route prepared for this query.
+class LiteralCaptures {
+public:
+    LiteralCaptures(const RouteTable& routes, const SearchSettings& settings, int32_t i)
+        : m_routes(routes), m_settings(settings), m_index(i) {}
+
+    CapturePoint capture(MapPoint q, int32_t mode) const {
+        return findCapture(m_routes, m_settings, m_index, q.x, q.y, mode, PlanningPath::literal);
+    }
+    CapturePoint boardingBefore(MapPoint q, const CapturePoint& limit) const {
+        return findBoardingBefore(m_routes, m_settings, m_index, q.x, q.y, limit,
+                                  PlanningPath::literal);
+    }
+    CapturePoint alightingAfter(MapPoint q, const CapturePoint& from) const {
+        return findAlightingAfter(m_routes, m_settings, m_index, q.x, q.y, from,
+                                  PlanningPath::literal);
+    }
+
+private:
+    const RouteTable& m_routes;
+    const SearchSettings& m_settings;
+    int32_t m_index;
+};
+
+class ScannedCaptures {
+public:
+    ScannedCaptures(const RouteSegments& route, const SearchSettings& settings,
+                    const WalkFloors& startFloors, const WalkFloors& destinationFloors)
+        : m_route(route),
+          m_settings(settings),
+          m_startFloors(startFloors),
+          m_destinationFloors(destinationFloors) {}
+
+    // The start is only ever searched in boarding mode and the destination in alighting mode.
+    CapturePoint capture(MapPoint q, int32_t mode) const {
+        return fastFindCapture(m_route, floorsFor(mode), m_settings, q.x, q.y, mode);
+    }
+    CapturePoint boardingBefore(MapPoint q, const CapturePoint& limit) const {
+        return fastFindBoardingBefore(m_route, m_startFloors, m_settings, q.x, q.y, limit);
+    }
+    CapturePoint alightingAfter(MapPoint q, const CapturePoint& from) const {
+        return fastFindAlightingAfter(m_route, m_destinationFloors, m_settings, q.x, q.y, from);
+    }
+
+private:
+    const WalkFloors& floorsFor(int32_t mode) const {
+        return mode == kBoarding ? m_startFloors : m_destinationFloors;
+    }
+
+    const RouteSegments& m_route;
+    const SearchSettings& m_settings;
+    const WalkFloors& m_startFloors;
+    const WalkFloors& m_destinationFloors;
+};
+
+// A bound below every alighting walk that bounds nothing, for the literal path.
+constexpr double kNoFloor = -INFINITY;
+
+// The tests of one route and, when it passes, its candidate in the next slot. With a
+// destinationFloor (a bound below the alighting walk) the route is dropped as soon as the
+// boarding walk shows that the walking test must fail, before the alighting is searched.
+template <class Captures>
+void weighRoute(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
+                int32_t i, const Captures& captures, MapPoint start, MapPoint destination,
+                double directLength, double walkLimit, double destinationFloor) {
+    const RouteRecord& record = routes.records[i];
+    CapturePoint boarding = captures.capture(start, kBoarding);
+    if (!(destinationFloor + boarding.walk < walkLimit)) {
+        return;
+    }
+    CapturePoint alighting = captures.capture(destination, kAlighting);
+    if (!(alighting.walk + boarding.walk < walkLimit)) {
+        return;
+    }
+    if (boarding.segment == alighting.segment && boarding.sample > alighting.sample) {
+        return;
+    }
+    if (boarding.segment > alighting.segment) {
+        if (record.kind != 1) {
+            return;
+        }
+        if (followingNumber(routes, i) == record.number) {
+            return;
+        }
+        // Both constrained captures come from the unrepaired pair; on equal walking the
+        // boarding stays and the passenger rides on to a later alighting.
+        const CapturePoint boardingBefore = captures.boardingBefore(start, alighting);
+        const CapturePoint alightingAfter = captures.alightingAfter(destination, boarding);
+        if (alightingAfter.walk + boarding.walk > boardingBefore.walk + alighting.walk) {
+            boarding = boardingBefore;
+        } else {
+            alighting = alightingAfter;
+        }
+    }
+    TripCandidate& slot = table.slots[table.count];
+    slot.routeIndex = i;
+    slot.routeNumber = record.number;
+    slot.boarding = boarding;
+    slot.alighting = alighting;
+    slot.ride = rideLength(record, boarding, alighting);
+    slot.score =
+        ((slot.ride / static_cast<double>(settings.skor)) + boarding.walk + alighting.walk) /
+        directLength;
+    table.count = table.count + 1;
+}
+
 }  // namespace
 
 void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
-                 MapPoint start, MapPoint destination) {
+                 MapPoint start, MapPoint destination, PlanningPath path) {
     const double sx = static_cast<double>(start.x);
     const double sy = static_cast<double>(start.y);
     const double dx = static_cast<double>(destination.x);
@@ -54,45 +163,36 @@ void searchTrips(const RouteTable& routes, const SearchSettings& settings, Candi
     }
     const double walkLimit = directLength - 2.0;
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);
+    const bool fast = path == PlanningPath::fast && fastPathApplies(settings, start.x, start.y) &&
+                      fastPathApplies(settings, destination.x, destination.y);
+    RouteSegments route;
+    WalkFloors startFloors;
+    WalkFloors destinationFloors;
     for (int32_t i = 0; i < routeCount; ++i) {
-        const RouteRecord& record = routes.records[i];
-        CapturePoint boarding = findCapture(routes, settings, i, start.x, start.y, kBoarding);
-        CapturePoint alighting =
-            findCapture(routes, settings, i, destination.x, destination.y, kAlighting);
-        if (!(alighting.walk + boarding.walk < walkLimit)) {
+        if (fast) {
+            prepareRoute(routes.records[i], route);
+        }
+        if (!fast || !route.scannable) {
+            weighRoute(routes, settings, table, i, LiteralCaptures(routes, settings, i), start,
+                       destination, directLength, walkLimit, kNoFloor);
             continue;
         }
-        if (boarding.segment == alighting.segment && boarding.sample > alighting.sample) {
+        // Every capture walks at least its route's floor from its point, and the walks' sum
+        // rounds no lower than the floors' sum: a route whose floors fail the walking test
+        // cannot pass it. The box first, which costs no sampling and no root but two.
+        if (!(routeBoxFloor(route, start.x, start.y) +
+                  routeBoxFloor(route, destination.x, destination.y) <
+              walkLimit)) {
             continue;
         }
-        if (boarding.segment > alighting.segment) {
-            if (record.kind != 1) {
-                continue;
-            }
-            if (followingNumber(routes, i) == record.number) {
-                continue;
-            }
-            // Both constrained captures come from the unrepaired pair; on equal walking the
-            // boarding stays and the passenger rides on to a later alighting.
-            const CapturePoint boardingBefore =
-                findBoardingBefore(routes, settings, i, start.x, start.y, alighting);
-            const CapturePoint alightingAfter =
-                findAlightingAfter(routes, settings, i, destination.x, destination.y, boarding);
-            if (alightingAfter.walk + boarding.walk > boardingBefore.walk + alighting.walk) {
-                boarding = boardingBefore;
-            } else {
-                alighting = alightingAfter;
-            }
+        measureRoute(route);
+        computeWalkFloors(route, start.x, start.y, startFloors);
+        computeWalkFloors(route, destination.x, destination.y, destinationFloors);
+        if (!(startFloors.least + destinationFloors.least < walkLimit)) {
+            continue;
         }
-        TripCandidate& slot = table.slots[table.count];
-        slot.routeIndex = i;
-        slot.routeNumber = record.number;
-        slot.boarding = boarding;
-        slot.alighting = alighting;
-        slot.ride = rideLength(record, boarding, alighting);
-        slot.score =
-            ((slot.ride / static_cast<double>(settings.skor)) + boarding.walk + alighting.walk) /
-            directLength;
-        table.count = table.count + 1;
+        weighRoute(routes, settings, table, i,
+                   ScannedCaptures(route, settings, startFloors, destinationFloors), start,
+                   destination, directLength, walkLimit, destinationFloors.least);
     }
 }

@@ -18,4 +18,4 @@
 // taken without testing it again. score = (ride / skor + walks) / (Manhattan distance + 1).
 // Sets count and slots 0 to count - 1; later slots and shownCount keep what they held.
 void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
-                 MapPoint start, MapPoint destination);
+                 MapPoint start, MapPoint destination, PlanningPath path = PlanningPath::fast);

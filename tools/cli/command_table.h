@@ -23,8 +23,9 @@ struct CliSession {
     SearchSettings settings;
     CandidateTable table;
     ListFlags flags;
-    std::filesystem::path routesFile;  // where the routes were loaded from
-    std::istream* input = nullptr;     // standard input, for commands that read it
+    std::filesystem::path routesFile;        // where the routes were loaded from
+    std::istream* input = nullptr;           // standard input, for commands that read it
+    PlanningPath path = PlanningPath::fast;  // --literal: every sample, the reference
 };
 
 // A command gets the words after its name. It checks them all before it writes anything, writes

@@ -51,7 +51,7 @@ constexpr SettingOption kSettingOptions[] = {
 std::string helpText() {
     std::string text =
         "Usage: korvane-cli [--routes FILE] [--settings FILE] [--K1 N] [--K2 N] [--K3 N]\n"
-        "                   [--skor N] COMMAND [ARGS...]\n"
+        "                   [--skor N] [--literal] COMMAND [ARGS...]\n"
         "\n"
         "The planning of Korvane without a window: loads the route database and the search\n"
         "settings, runs one planning operation on them and prints its result as one line of\n"
@@ -65,6 +65,9 @@ std::string helpText() {
         "                   K3 7, skor 9 stand for whatever it lacks\n"
         "  --K1 N, --K2 N, --K3 N, --skor N\n"
         "                   replace that setting after loading (a decimal integer, sign allowed)\n"
+        "  --literal        plan by visiting every sample of every segment, the slow reference\n"
+        "                   that defines the answers; without it the same answers come, bit for\n"
+        "                   bit, from the few samples and segments that can decide them\n"
         "  -h, --help       this text\n"
         "\n"
         "Commands:\n";
@@ -105,6 +108,8 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     parser.addOption(helpOption);
     parser.addOption(routesOption);
     parser.addOption(settingsOption);
+    const QCommandLineOption literalOption("literal", "Plans on every sample.");
+    parser.addOption(literalOption);
     for (const SettingOption& setting : kSettingOptions) {
         parser.addOption(QCommandLineOption(setting.name, "Replaces that setting.", "N"));
     }
@@ -163,6 +168,7 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         }
     }
     session->input = &in;
+    session->path = parser.isSet(literalOption) ? PlanningPath::literal : PlanningPath::fast;
 
     std::vector<std::string> commandArgs;
     for (qsizetype i = 1; i < positional.size(); ++i) {

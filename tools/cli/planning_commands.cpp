@@ -88,7 +88,7 @@ int runCaptureCommand(CliSession& session, std::span<const std::string> args, st
     }
     JsonWriter json;
     writeCapture(json, findCapture(session.routes, session.settings, routeIndex, values[1],
-                                   values[2], mode));
+                                   values[2], mode, session.path));
     printLine(out, json);
     return kExitOk;
 }
@@ -106,11 +106,11 @@ int runTripCommand(CliSession& session, std::span<const std::string> args, std::
     JsonWriter json;
     json.beginObject();
     searchTrips(session.routes, session.settings, session.table, {values[0], values[1]},
-                {values[2], values[3]});
+                {values[2], values[3]}, session.path);
     json.key("search");
     writeCandidateTable(json, session.table, session.table.count);
     RecordingPresenter presenter;
-    rankAndShowTrips(session.table, session.settings, presenter);
+    rankAndShowTrips(session.table, session.settings, presenter, session.path);
     json.key("table");
     writeCandidateTable(json, session.table, session.table.count);
     json.key("calls");
@@ -131,7 +131,8 @@ int runZoneCommand(CliSession& session, std::span<const std::string> args, std::
         return kExitBadUsage;
     }
     RecordingPresenter presenter;
-    zoneQuery(session.routes, session.settings, session.table, presenter, {values[0], values[1]});
+    zoneQuery(session.routes, session.settings, session.table, presenter, {values[0], values[1]},
+              session.path);
     // Each listed route wrote one slot and added one line.
     int32_t listed = 0;
     for (const PresenterCall& call : presenter.calls()) {

@@ -1,0 +1,58 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "planning/capture.h"
+#include "routes/route_table.h"
+
+// The fast capture searches, for the trip search and the zone query: they prepare a route once
+// per query and can then reject it, or skip its segments, by bounds alone before sampling any.
+//
+// What each bound is allowed to skip: a segment whose nearest sample, wherever it lies on the
+// segment, loses the comparison with the capture held at that moment. Skipping it leaves the
+// capture, its position and the ridden length exactly as the full loop leaves them (the loser
+// changes nothing), so the loop ends on the same capture. A route is rejected only when no
+// capture the search could return passes the caller's test. The bounds are computed so that
+// they hold for the rounded doubles the loop compares, not only in exact arithmetic.
+
+inline constexpr int32_t kMaxSegments = kMaxRoutePoints - 1;
+
+// One route as the fast searches see it.
+struct RouteSegments {
+    const RouteRecord* record = nullptr;
+    int32_t pointCount = 0;    // points in use, at most kMaxRoutePoints
+    int32_t segmentCount = 0;  // segments findCapture weighs: 0 to pointCount - 2, at least 0
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // box of every sample of those segments
+    bool scannable = false;  // every coordinate of the record lies within the scan range
+    std::array<double, kMaxSegments> length{};  // euclidDistance(P[s], P[s + 1]), once measured
+};
+
+// Lower bounds, for one query point, of the walk of each segment's nearest sample.
+struct WalkFloors {
+    std::array<double, kMaxSegments> segment{};
+    double least = 0;  // the least of them: no capture of the route walks less
+};
+
+// The box and the scan-range check; the lengths come with measureRoute.
+void prepareRoute(const RouteRecord& record, RouteSegments& route);
+void measureRoute(RouteSegments& route);
+
+// No capture of the route walks less than this from q (its box's distance).
+double routeBoxFloor(const RouteSegments& route, int32_t qx, int32_t qy);
+
+void computeWalkFloors(const RouteSegments& route, int32_t qx, int32_t qy, WalkFloors& floors);
+
+// Whether the fast searches may run for this query point: skor must be positive (the bounds
+// weigh riding by 1/skor) and q within the scan range. The route must be scannable and measured.
+bool fastPathApplies(const SearchSettings& settings, int32_t qx, int32_t qy);
+
+// findCapture, findBoardingBefore and findAlightingAfter on a prepared, measured route, with the
+// walk floors of the same query point.
+CapturePoint fastFindCapture(const RouteSegments& route, const WalkFloors& floors,
+                             const SearchSettings& settings, int32_t qx, int32_t qy, int32_t mode);
+CapturePoint fastFindBoardingBefore(const RouteSegments& route, const WalkFloors& floors,
+                                    const SearchSettings& settings, int32_t qx, int32_t qy,
+                                    const CapturePoint& limit);
+CapturePoint fastFindAlightingAfter(const RouteSegments& route, const WalkFloors& floors,
+                                    const SearchSettings& settings, int32_t qx, int32_t qy,
+                                    const CapturePoint& from);
