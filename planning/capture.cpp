@@ -72,13 +72,19 @@ CapturePoint literalSearch(const RouteRecord& record, const SearchSettings& sett
 //
 // - A segment that loses against the capture held at its turn, whatever its candidate, is
 //   skipped: the loop would leave everything as it was.
-// - Once segment m's candidate is known and wins against the capture held at segment j's turn
-//   and against every possible candidate of the segments j to m - 1, the loop holds m's candidate
-//   after m's turn whatever those segments did: they are skipped and the loop goes on from m + 1.
-//   m is the segment with the least bound of walk - position / skor (boarding) or of walk +
-//   position / skor (alighting), the quantity the comparisons weigh. Segment s itself needs no
-//   sampling when m wins against every candidate it can hold.
+// - When segment m's candidate wins against the capture held at segment j's turn and against
+//   every candidate that the segments j to m - 1 can hold (by their bounds, or by their own
+//   candidate once it is known), the loop holds m's candidate after m's turn whatever those
+//   segments did: they are skipped, and the loop goes on from m + 1.
+//
+// m is chosen as the segment with the least bound of the quantity the comparisons weigh, walk -
+// position / skor when boarding and walk + position / skor when alighting; the segments before
+// the j that m reaches are dealt with the same way, before m's turn. Only the outcome depends
+// on the rules; the choice of m only decides how many segments are sampled.
 class ScannedSearch {
+    // Far above the relative rounding of the few operations that compute a weighed quantity.
+    static constexpr double kKeyMargin = 1e-9;
+
 public:
     ScannedSearch(const RouteSegments& route, const WalkFloors& floors,
                   const SearchSettings& settings, int32_t qx, int32_t qy, int32_t mode)
@@ -86,6 +92,7 @@ public:
           m_record(*route.record),
           m_floors(floors),
           m_skor(static_cast<double>(settings.skor)),
+          m_perSkor(1.0 / m_skor),
           m_qx(qx),
           m_qy(qy),
           m_mode(mode),
@@ -93,115 +100,163 @@ public:
 
     CapturePoint run(int32_t s, int32_t end) {
         if (end <= s + 1) {
-            return nearest(s);
+            return nearest(s).capture;
         }
-        m_ridden[s] = 0;
-        for (int32_t k = s + 1; k < end; ++k) {
-            m_ridden[k] = m_ridden[k - 1] + m_route.length[k - 1];
-        }
-        const int32_t m = mostPromising(s, end);
-        const CapturePoint best = nearest(m);
-        const double bestAt = position(m, best);
-        int32_t j = m;  // from j to m - 1, no candidate can win against m's
-        while (j > s && alwaysBeats(best, bestAt, j - 1)) {
-            --j;
-        }
-        CapturePoint result;
-        double bestPosition;
-        int32_t i;
-        if (j == s) {
-            result = best;
-            bestPosition = bestAt;
-            i = m + 1;
+        // From segment 0 the lengths add up as the route's own running sum does; from a later
+        // segment they start again from 0.
+        if (s == 0) {
+            m_ridden = m_route.ridden;
         } else {
-            result = nearest(s);
-            bestPosition = position(s, result);
-            i = s + 1;
-        }
-        for (; i < end; ++i) {
-            if (i == j && i < m &&
-                candidateWins(result, best, (bestAt - bestPosition) / m_skor, m_mode)) {
-                result = best;
-                bestPosition = bestAt;
-                i = m;
-                continue;
-            }
-            if (cannotWin(i, result, bestPosition)) {
-                continue;
-            }
-            const CapturePoint candidate = i == m ? best : nearest(i);
-            const double at = i == m ? bestAt : position(i, candidate);
-            if (candidateWins(result, candidate, (at - bestPosition) / m_skor, m_mode)) {
-                result = candidate;
-                bestPosition = at;
+            m_ridden[s] = 0;
+            for (int32_t k = s + 1; k < end; ++k) {
+                m_ridden[k] = m_ridden[k - 1] + m_route.length[k - 1];
             }
         }
-        return result;
+        for (int32_t k = s; k < end; ++k) {
+            m_keyFloor[k] =
+                m_boarding ? m_floors.segment[k] - (m_ridden[k] + m_route.length[k]) * m_perSkor
+                           : m_floors.segment[k] + m_ridden[k] * m_perSkor;
+        }
+        // Segment s's capture is taken whatever it is: the loop starts holding nothing.
+        return advance(s, end, Held{}).capture;
     }
 
 private:
-    CapturePoint nearest(int32_t k) const {
-        CapturePoint result = scanNearestSample(m_record.x[k], m_record.y[k], m_record.x[k + 1],
-                                                m_record.y[k + 1], m_qx, m_qy);
-        result.segment = k;
-        return result;
+    // A segment's nearest sample with its position along the route.
+    struct Held {
+        CapturePoint capture;
+        double position = 0;
+        bool any = false;  // false before segment s's turn
+    };
+
+    Held nearest(int32_t k) {
+        if (!m_known[k]) {
+            Held& held = m_candidates[k];
+            held.capture = scanNearestSample(m_record.x[k], m_record.y[k], m_record.x[k + 1],
+                                             m_record.y[k + 1], m_qx, m_qy);
+            held.capture.segment = k;
+            held.position = m_ridden[k] + euclidDistance(pointX(m_record, k), pointY(m_record, k),
+                                                         held.capture.x, held.capture.y);
+            held.any = true;
+            m_known[k] = true;
+        }
+        return m_candidates[k];
     }
 
-    // Where along the route a capture of segment k lies, added exactly as the loop adds it.
-    double position(int32_t k, const CapturePoint& capture) const {
-        return m_ridden[k] +
-               euclidDistance(pointX(m_record, k), pointY(m_record, k), capture.x, capture.y);
+    // The comparison of the loop: whether candidate replaces held.
+    bool replaces(const Held& held, const Held& candidate) const {
+        return !held.any || candidateWins(held.capture, candidate.capture,
+                                          (candidate.position - held.position) / m_skor, m_mode);
     }
 
-    int32_t mostPromising(int32_t s, int32_t end) const {
-        int32_t m = s;
+    // The loop from segment i's turn to segment stop's, holding held at i's turn.
+    Held advance(int32_t i, int32_t stop, Held held) {
+        while (i < stop) {
+            if (held.any && cannotWin(i, held)) {
+                ++i;
+                continue;
+            }
+            const int32_t m = mostPromising(i, stop, held);
+            const Held best = nearest(m);
+            int32_t j = m;
+            while (j > i && alwaysBeats(best, j - 1)) {
+                --j;
+            }
+            held = advance(i, j, held);
+            if (replaces(held, best)) {
+                held = best;
+            } else {
+                // The segments j to m - 1 cannot beat m's candidate but may beat the capture
+                // held; they take their turns one by one, and so does m.
+                for (int32_t k = j; k <= m; ++k) {
+                    if (!(held.any && cannotWin(k, held))) {
+                        const Held candidate = nearest(k);
+                        if (replaces(held, candidate)) {
+                            held = candidate;
+                        }
+                    }
+                }
+            }
+            i = m + 1;
+        }
+        return held;
+    }
+
+    // The segment with the least bound of the weighed quantity among those that may still beat
+    // the capture held. Only a choice of order: products with 1 / skor serve as well as
+    // quotients here.
+    int32_t mostPromising(int32_t i, int32_t stop, const Held& held) const {
+        const double heldKey =
+            held.any ? held.capture.walk + (m_boarding ? -held.position : held.position) * m_perSkor
+                     : INFINITY;
+        int32_t m = i;
         double least = INFINITY;
-        for (int32_t k = s; k < end; ++k) {
-            const double floor = m_floors.segment[k];
-            const double bound = m_boarding ? floor - (m_ridden[k] + m_route.length[k]) / m_skor
-                                            : floor + m_ridden[k] / m_skor;
-            if (bound < least) {
-                least = bound;
+        for (int32_t k = i; k < stop; ++k) {
+            if (m_keyFloor[k] < least && m_keyFloor[k] < heldKey) {
+                least = m_keyFloor[k];
                 m = k;
             }
         }
         return m;
     }
 
-    // Whether the candidate at position at wins against every candidate segment k can hold:
-    //   boarding:  k's walk + (at - k's position) / skor > candidate's walk
-    //   alighting: candidate's walk + (at - k's position) / skor < k's walk
-    bool alwaysBeats(const CapturePoint& candidate, double at, int32_t k) const {
+    // Whether best wins against every candidate segment k can hold, its own once it is known:
+    //   boarding:  k's walk + (best's position - k's position) / skor > best's walk
+    //   alighting: best's walk + (best's position - k's position) / skor < k's walk
+    bool alwaysBeats(const Held& best, int32_t k) {
         const double floor = m_floors.segment[k];
-        if (m_boarding) {
-            const double farthest = m_ridden[k] + m_route.length[k];
-            return floor + (at - farthest) / m_skor > candidate.walk;
-        }
-        return candidate.walk + (at - m_ridden[k]) / m_skor < floor;
+        const bool byBounds =
+            m_boarding ? floor + (best.position - (m_ridden[k] + m_route.length[k])) / m_skor >
+                             best.capture.walk
+                       : best.capture.walk + (best.position - m_ridden[k]) / m_skor < floor;
+        return byBounds || replaces(nearest(k), best);
     }
 
     // Whether every candidate segment i can hold loses against the capture held:
-    //   boarding wins only if current walk + g > candidate walk, g <= (ridden + length - best) /
-    //   skor alighting wins only if candidate walk + g < current walk, g >= (ridden - best) / skor
-    bool cannotWin(int32_t i, const CapturePoint& current, double bestPosition) const {
+    //   boarding wins only if  held walk + g > candidate walk,  g <= (ridden + length - held) /
+    //   skor alighting wins only if candidate walk + g < held walk,  g >= (ridden - held) / skor
+    // Most segments are far from a tie: the weighed quantities, with products by 1 / skor, tell
+    // them apart with a margin that covers every rounding of either computation many times over,
+    // and only the rest take the quotients the loop itself takes.
+    bool cannotWin(int32_t i, const Held& held) const {
         const double floor = m_floors.segment[i];
-        if (m_boarding) {
-            const double most = (m_ridden[i] + m_route.length[i] - bestPosition) / m_skor;
-            return current.walk + most <= floor;
+        const double reach = (m_boarding ? m_ridden[i] + m_route.length[i] : m_ridden[i]);
+        const double heldKey =
+            held.capture.walk + (m_boarding ? -held.position : held.position) * m_perSkor;
+        const double margin = kKeyMargin * (floor + reach * m_perSkor + held.capture.walk +
+                                            held.position * m_perSkor + 1.0);
+        if (m_keyFloor[i] >= heldKey + margin) {
+            return true;
         }
-        const double least = (m_ridden[i] - bestPosition) / m_skor;
-        return floor + least >= current.walk;
+        if (m_keyFloor[i] < heldKey - margin) {
+            return false;
+        }
+        if (m_boarding) {
+            return held.capture.walk + (reach - held.position) / m_skor <= floor;
+        }
+        return floor + (reach - held.position) / m_skor >= held.capture.walk;
     }
 
     const RouteSegments& m_route;
     const RouteRecord& m_record;
     const WalkFloors& m_floors;
     double m_skor;
+    double m_perSkor;
     int32_t m_qx, m_qy;
     int32_t m_mode;
     bool m_boarding;
-    std::array<double, kMaxRoutePoints> m_ridden{};  // route length from P[s] to P[k]
+    std::array<double, kMaxRoutePoints> m_ridden;    // route length from P[s] to P[k]
+    std::array<double, kMaxRoutePoints> m_keyFloor;  // least weighed quantity, nearly
+    std::array<Held, kMaxRoutePoints> m_candidates;  // segment k's, once m_known[k]
+    std::array<bool, kMaxRoutePoints> m_known{};
 };
+
+// A little more than sqrt 2: how far a sample lies from its ideal point at most. The excess
+// covers the rounding of the distances it is taken from.
+constexpr double kSampleReach = 1.4142135623730951 + 1e-6;
+// From a segment's walk floor to a walk its nearest sample is sure not to exceed: some sample
+// lies within sqrt 2 + 1/2 of every point of the segment (they are at most half a pixel apart).
+constexpr double kCeilingAboveFloor = 2 * kSampleReach + 0.5;
 
 // A from that names no segment of the record is taken as the nearest one it has, so that the
 // search never reads past the 30 points.
@@ -297,11 +352,15 @@ void prepareRoute(const RouteRecord& record, RouteSegments& route) {
     route.record = &record;
     route.pointCount = usablePointCount(record);
     route.segmentCount = std::max(route.pointCount - 1, 1);
-    route.scannable = true;
+    // Points past the ones in use take part too: a search may start on any segment of the record.
+    // Plain loops of min and max, which the compiler turns into vector code.
+    int32_t low = record.x[0];
+    int32_t high = record.x[0];
     for (int32_t k = 0; k < kMaxRoutePoints; ++k) {
-        route.scannable =
-            route.scannable && withinScanRange(record.x[k]) && withinScanRange(record.y[k]);
+        low = std::min({low, record.x[k], record.y[k]});
+        high = std::max({high, record.x[k], record.y[k]});
     }
+    route.scannable = withinScanRange(low) && withinScanRange(high);
     // Every sample lies between the end points of its segment, so within the box of the points
     // that the weighed segments join (points 0 and 1 even when the record has fewer).
     route.left = route.right = record.x[0];
@@ -314,11 +373,42 @@ void prepareRoute(const RouteRecord& record, RouteSegments& route) {
     }
 }
 
-void measureRoute(RouteSegments& route) {
-    const RouteRecord& record = *route.record;
+// Whether every sample of the weighed segments lies at least distance from q along one axis at
+// least: then every capture walks at least that far. No root, no sampling.
+bool allSegmentsAtLeast(const RouteSegments& route, int32_t qx, int32_t qy, int64_t distance) {
+    const RouteRecord& r = *route.record;
     for (int32_t s = 0; s < route.segmentCount; ++s) {
-        route.length[s] = euclidDistance(pointX(record, s), pointY(record, s),
-                                         pointX(record, s + 1), pointY(record, s + 1));
+        const int64_t x = qx;
+        const int64_t y = qy;
+        const bool far = x + distance <= std::min(r.x[s], r.x[s + 1]) ||
+                         x - distance >= std::max(r.x[s], r.x[s + 1]) ||
+                         y + distance <= std::min(r.y[s], r.y[s + 1]) ||
+                         y - distance >= std::max(r.y[s], r.y[s + 1]);
+        if (!far) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void measureRoute(RouteSegments& route) {
+    const RouteRecord& r = *route.record;
+    for (int32_t k = 0; k < kMaxSegments; ++k) {
+        route.x[k] = pointX(r, k);
+        route.y[k] = pointY(r, k);
+        route.dx[k] = pointX(r, k + 1) - route.x[k];
+        route.dy[k] = pointY(r, k + 1) - route.y[k];
+    }
+    // The lengths exactly as euclidDistance takes them, in vector code: squares and sums of
+    // whole numbers are exact, and the root is correctly rounded in every lane.
+    for (int32_t k = 0; k < kSegmentSlots; ++k) {
+        const double squared = route.dy[k] * route.dy[k] + route.dx[k] * route.dx[k];
+        route.length[k] = std::sqrt(squared);
+        route.inverseSquaredLength[k] = squared > 0 ? 1.0 / std::max(squared, 1.0) : 0.0;
+    }
+    route.ridden[0] = 0;
+    for (int32_t k = 0; k < kMaxSegments; ++k) {
+        route.ridden[k + 1] = route.ridden[k] + route.length[k];
     }
 }
 
@@ -332,12 +422,61 @@ double routeBoxFloor(const RouteSegments& route, int32_t qx, int32_t qy) {
 }
 
 void computeWalkFloors(const RouteSegments& route, int32_t qx, int32_t qy, WalkFloors& floors) {
-    const RouteRecord& r = *route.record;
-    floors.least = INFINITY;
-    for (int32_t s = 0; s < route.segmentCount; ++s) {
-        floors.segment[s] = sampleWalkFloor(r.x[s], r.y[s], r.x[s + 1], r.y[s + 1], qx, qy);
-        floors.least = std::min(floors.least, floors.segment[s]);
+    const double x = static_cast<double>(qx);
+    const double y = static_cast<double>(qy);
+    // The segment's nearest point to q and its distance from q. Within the scan range every
+    // product here but two is exact, and the distance is off by less than 1e-8: far below the
+    // margin in kSampleReach.
+    for (int32_t k = 0; k < kSegmentSlots; ++k) {
+        const double ux = x - route.x[k];
+        const double uy = y - route.y[k];
+        const double along = (ux * route.dx[k] + uy * route.dy[k]) * route.inverseSquaredLength[k];
+        const double t = std::min(std::max(along, 0.0), 1.0);
+        const double ex = ux - t * route.dx[k];
+        const double ey = uy - t * route.dy[k];
+        floors.segment[k] = std::sqrt(ex * ex + ey * ey) - kSampleReach;
     }
+    double least = INFINITY;
+    for (int32_t k = 0; k < route.segmentCount; ++k) {
+        least = std::min(least, floors.segment[k]);
+    }
+    floors.least = least;
+}
+
+CaptureRange captureRange(const RouteSegments& route, const WalkFloors& floors,
+                          const SearchSettings& settings, int32_t mode) {
+    const bool boarding = mode == kBoarding;
+    const double perSkor = 1.0 / static_cast<double>(settings.skor);
+    const int32_t segments = std::max(route.pointCount - 1, 1);
+    // The weighed quantity of segment k's candidate lies in [low[k], high]: its walk between the
+    // floor and the ceiling, its position between ridden[k] and ridden[k] + length[k].
+    std::array<double, kMaxSegments> low;
+    double bestHigh = INFINITY;
+    double magnitude = 1.0;
+    for (int32_t k = 0; k < segments; ++k) {
+        const double near = route.ridden[k] * perSkor;
+        const double far = (route.ridden[k] + route.length[k]) * perSkor;
+        low[k] = boarding ? floors.segment[k] - far : floors.segment[k] + near;
+        const double ceiling = floors.segment[k] + kCeilingAboveFloor;
+        const double high = boarding ? ceiling - near : ceiling + far;
+        bestHigh = std::min(bestHigh, high);
+        magnitude = std::max(magnitude, ceiling + far);
+    }
+    // Far above the rounding of the comparisons over the route's turns, and of the products
+    // here.
+    const double limit = bestHigh + 1e-9 * magnitude;
+    CaptureRange range;
+    range.first = segments;
+    range.last = -1;
+    range.leastWalk = INFINITY;
+    for (int32_t k = 0; k < segments; ++k) {
+        if (low[k] <= limit) {
+            range.first = std::min(range.first, k);
+            range.last = k;
+            range.leastWalk = std::min(range.leastWalk, floors.segment[k]);
+        }
+    }
+    return range;
 }
 
 bool fastPathApplies(const SearchSettings& settings, int32_t qx, int32_t qy) {

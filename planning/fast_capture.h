@@ -16,22 +16,46 @@
 // they hold for the rounded doubles the loop compares, not only in exact arithmetic.
 
 inline constexpr int32_t kMaxSegments = kMaxRoutePoints - 1;
+// The per-segment arrays have one slot more than a record has segments: the loops over them then
+// run a fixed, even number of times, which the compiler turns into vector code. The spare slot
+// is a segment of length 0 at the origin and is never read as a segment.
+inline constexpr int32_t kSegmentSlots = kMaxSegments + 1;
 
-// One route as the fast searches see it.
+// One route as the fast searches see it: the record's segments laid out for loops over them.
 struct RouteSegments {
     const RouteRecord* record = nullptr;
     int32_t pointCount = 0;    // points in use, at most kMaxRoutePoints
     int32_t segmentCount = 0;  // segments findCapture weighs: 0 to pointCount - 2, at least 0
     int32_t left = 0, top = 0, right = 0, bottom = 0;  // box of every sample of those segments
     bool scannable = false;  // every coordinate of the record lies within the scan range
-    std::array<double, kMaxSegments> length{};  // euclidDistance(P[s], P[s + 1]), once measured
+    // Segment k runs from (x[k], y[k]) by (dx[k], dy[k]); once measured:
+    std::array<double, kSegmentSlots> x{}, y{}, dx{}, dy{};
+    std::array<double, kSegmentSlots> inverseSquaredLength{};  // 1 / (dx^2 + dy^2), or 0
+    std::array<double, kSegmentSlots> length{};    // euclidDistance(P[k], P[k + 1]), bit for bit
+    std::array<double, kMaxRoutePoints> ridden{};  // route length from P[0] to P[k], added in
+                                                   // the capture search's order
 };
 
-// Lower bounds, for one query point, of the walk of each segment's nearest sample.
+// Lower bounds, for one query point, of the walk of each segment's nearest sample: every sample
+// lies less than sqrt 2 from its ideal point on the segment.
 struct WalkFloors {
-    std::array<double, kMaxSegments> segment{};
-    double least = 0;  // the least of them: no capture of the route walks less
+    std::array<double, kSegmentSlots> segment{};  // no sample of segment k walks less
+    double least = 0;  // the least floor of the weighed segments: no capture walks less
 };
+
+// Where a capture search over the whole route can end, from the bounds alone: the segments whose
+// least weighed quantity (walk - position / skor when boarding, walk + position / skor when
+// alighting) is not clearly above the greatest that some segment's candidate is sure to reach.
+// A segment clearly above it never holds the capture at the end: if it held it, the better
+// segment would take it at its own turn, and if the better segment came first, the capture held
+// from then on stays at least as good, up to a rounding far below the margin.
+struct CaptureRange {
+    int32_t first = 0;     // the first segment that can hold the capture at the end
+    int32_t last = 0;      // the last
+    double leastWalk = 0;  // the least walk floor among those segments
+};
+CaptureRange captureRange(const RouteSegments& route, const WalkFloors& floors,
+                          const SearchSettings& settings, int32_t mode);
 
 // The box and the scan-range check; the lengths come with measureRoute.
 void prepareRoute(const RouteRecord& record, RouteSegments& route);
@@ -39,6 +63,10 @@ void measureRoute(RouteSegments& route);
 
 // No capture of the route walks less than this from q (its box's distance).
 double routeBoxFloor(const RouteSegments& route, int32_t qx, int32_t qy);
+
+// Whether every sample of the route lies at least distance from q along x or along y, so that no
+// capture walks less: a test of whole numbers alone.
+bool allSegmentsAtLeast(const RouteSegments& route, int32_t qx, int32_t qy, int64_t distance);
 
 void computeWalkFloors(const RouteSegments& route, int32_t qx, int32_t qy, WalkFloors& floors);
 

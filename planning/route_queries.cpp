@@ -135,7 +135,8 @@ void zoneQuery(const RouteTable& routes, const SearchSettings& settings, Candida
         if (fast && route.scannable) {
             // The capture walks at least the route's floors: a route whose floor is not below
             // K3 cannot be listed, and needs no sampling.
-            if (!(routeBoxFloor(route, point.x, point.y) < k3)) {
+            if (!(routeBoxFloor(route, point.x, point.y) < k3) ||
+                allSegmentsAtLeast(route, point.x, point.y, settings.K3)) {
                 continue;
             }
             measureRoute(route);

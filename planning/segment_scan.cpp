@@ -5,52 +5,95 @@
 
 namespace {
 
-// A little more than sqrt 2, the most a sample lies from its ideal point; the excess also covers
-// the rounding of the interval's end points, which the two extra samples at each end cover again.
-constexpr double kSampleSlack = 1.5;
-constexpr int64_t kIndexMargin = 2;
+constexpr double kIndexMargin = 2;
+constexpr double kReachMargin = 1e-6;
+constexpr int64_t kProbe = 4;  // samples on each side of the foot
 
-// One coordinate of the samples from index i on: start + (i * delta) / count, the division
-// truncated toward zero, stepped with a running remainder instead of a division per sample.
-// |delta| < count (count is at least 2 * |delta| + 2), so each step carries at most once.
+// (numerator / denominator, numerator % denominator) for 0 <= numerator < 2^53, 0 < denominator:
+// a double division, exact to within one, put right by the remainder. A 64-bit integer division
+// costs several times as much, and each scan needs four.
+struct Quotient {
+    int64_t quotient;
+    int64_t remainder;
+};
+
+Quotient divide(int64_t numerator, int64_t denominator) {
+    int64_t quotient =
+        static_cast<int64_t>(static_cast<double>(numerator) / static_cast<double>(denominator));
+    int64_t remainder = numerator - quotient * denominator;
+    if (remainder < 0) {
+        --quotient;
+        remainder += denominator;
+    } else if (remainder >= denominator) {
+        ++quotient;
+        remainder -= denominator;
+    }
+    return {quotient, remainder};
+}
+
+// One coordinate of the samples from index i on, start + (i * delta) / count with the division
+// truncated toward zero, kept as its offset from the query point's coordinate and stepped with a
+// running remainder instead of a division per sample. |delta| < count (count is at least
+// 2 * |delta| + 2), so each step carries at most once.
 class SampleAxis {
 public:
-    SampleAxis(int64_t start, int64_t delta, int64_t count, int64_t i)
-        : m_start(start),
-          m_sign(delta < 0 ? -1 : 1),
-          m_magnitude(delta < 0 ? -delta : delta),
-          m_count(count),
-          m_quotient((i * m_magnitude) / count),
-          m_remainder((i * m_magnitude) % count) {}
+    SampleAxis(int64_t start, int64_t delta, int64_t count, int64_t i, int64_t query)
+        : m_step(delta < 0 ? -1 : 1), m_magnitude(delta < 0 ? -delta : delta), m_count(count) {
+        const Quotient q = divide(i * m_magnitude, count);
+        m_offset = start + m_step * q.quotient - query;
+        m_remainder = q.remainder;
+    }
 
-    int64_t value() const { return m_start + m_sign * m_quotient; }
+    int64_t offset() const { return m_offset; }  // the sample's coordinate minus the query's
 
     void advance() {
         m_remainder += m_magnitude;
-        if (m_remainder >= m_count) {
-            m_remainder -= m_count;
-            ++m_quotient;
-        }
+        const bool carry = m_remainder >= m_count;
+        m_remainder -= carry ? m_count : 0;
+        m_offset += carry ? m_step : 0;
     }
 
 private:
-    int64_t m_start;
-    int64_t m_sign;
+    int64_t m_step;
     int64_t m_magnitude;
     int64_t m_count;
-    int64_t m_quotient;
-    int64_t m_remainder;
+    int64_t m_offset = 0;
+    int64_t m_remainder = 0;
 };
 
-int64_t squaredDistance(int64_t x, int64_t y, int64_t qx, int64_t qy) {
-    const int64_t dx = x - qx;
-    const int64_t dy = y - qy;
-    return dx * dx + dy * dy;
+// An index near position (in samples along the segment), within [0, last]. The cast truncates,
+// so the caller's margin covers the difference to floor or ceiling.
+int64_t indexNear(double position, int64_t last) {
+    return static_cast<int64_t>(std::clamp(position, 0.0, static_cast<double>(last)));
 }
 
-// How far q lies outside [low, high] on one axis.
-int64_t outside(int64_t q, int64_t low, int64_t high) {
-    return q < low ? low - q : (q > high ? q - high : 0);
+// The first nearest sample among samples lo to hi, in index order.
+struct Nearest {
+    int64_t index;
+    int64_t x, y;
+    int64_t squared;  // its squared distance from q
+};
+
+Nearest scanRun(int32_t x1, int32_t y1, int64_t dx, int64_t dy, int64_t count, int32_t qx,
+                int32_t qy, int64_t lo, int64_t hi) {
+    SampleAxis sx(x1, dx, count, lo, qx);
+    SampleAxis sy(y1, dy, count, lo, qy);
+    int64_t bestIndex = lo;
+    int64_t bestX = sx.offset();
+    int64_t bestY = sy.offset();
+    int64_t best = bestX * bestX + bestY * bestY;
+    for (int64_t i = lo + 1; i <= hi; ++i) {
+        sx.advance();
+        sy.advance();
+        const int64_t d = sx.offset() * sx.offset() + sy.offset() * sy.offset();
+        if (d < best) {
+            best = d;
+            bestIndex = i;
+            bestX = sx.offset();
+            bestY = sy.offset();
+        }
+    }
+    return {bestIndex, bestX + qx, bestY + qy, best};
 }
 
 }  // namespace
@@ -68,75 +111,52 @@ CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
     int64_t lo = 0;
     int64_t hi = 0;  // a segment of length 0: both samples are its start point, and 0 wins
     if (dx != 0 || dy != 0) {
-        // Where along the line the foot of q lies, and how far q is from the line, in pixels.
+        // q in the line's own frame: along it from (x1, y1), and across it (to the left of the
+        // direction of travel), in pixels; perPixel samples to a pixel along it.
         const double along = static_cast<double>(ux * dx + uy * dy) / length;
-        const double height = std::fabs(static_cast<double>(ux * dy - uy * dx)) / length;
-        const double perPixel = static_cast<double>(count) / length;  // samples per pixel
+        const double across = static_cast<double>(uy * dx - ux * dy) / length;
+        const double perPixel = static_cast<double>(count) / length;
         const int64_t last = count - 1;
-        const int64_t guess =
-            std::clamp(static_cast<int64_t>(std::llround(along * perPixel)), int64_t{0}, last);
-        SampleAxis gx(x1, dx, count, guess);
-        SampleAxis gy(y1, dy, count, guess);
+        // A few samples around the foot give a near walk to start from.
+        const int64_t foot = indexNear(along * perPixel + 0.5, last);
+        const Nearest probe =
+            scanRun(x1, y1, dx, dy, count, qx, qy, std::max(foot - kProbe, int64_t{0}),
+                    std::min(foot + kProbe, last));
+        // Sample i is its ideal point i / count of the way minus an offset w whose coordinates
+        // lie in [0, 1) toward (x1, y1); along the line w reaches at most (|dx| + |dy|) / length,
+        // and across it lies within (-|dy|, |dx|) / length, or (-|dx|, |dy|) / length when dx and
+        // dy differ in sign, or exactly 0 on a horizontal or vertical line. A sample at least as
+        // near as the probe's lies across the line no nearer than the offset allows, and so
+        // along it within reach of the foot.
+        const double absDx = static_cast<double>(dx < 0 ? -dx : dx);
+        const double absDy = static_cast<double>(dy < 0 ? -dy : dy);
+        const double offsetAlong = (absDx + absDy) / length;
+        double acrossLow = 0;
+        double acrossHigh = 0;
+        if (dx != 0 && dy != 0) {
+            const bool sameSign = (dx > 0) == (dy > 0);
+            acrossLow = -(sameSign ? absDy : absDx) / length;
+            acrossHigh = (sameSign ? absDx : absDy) / length;
+        }
+        const double gap =
+            across >= 0 ? std::max(across + acrossLow, 0.0) : std::max(-(across + acrossHigh), 0.0);
+        const double probeWalk = std::sqrt(static_cast<double>(probe.squared));
+        const double squaredReach = probeWalk * probeWalk - gap * gap;
+        // The margin covers every rounding above many times over; the extra samples at each end
+        // cover the truncation of the end points.
         const double reach =
-            std::sqrt(static_cast<double>(squaredDistance(gx.value(), gy.value(), qx, qy))) +
-            kSampleSlack;
-        const double squaredHalf = reach * reach - height * height;
-        const double half = squaredHalf > 0 ? std::sqrt(squaredHalf) : 0.0;
-        lo = std::max(static_cast<int64_t>(std::floor((along - half) * perPixel)) - kIndexMargin,
-                      int64_t{0});
-        hi = std::min(static_cast<int64_t>(std::ceil((along + half) * perPixel)) + kIndexMargin,
-                      last);
-        // The guess itself lies within the run; a rounding that pushed the run past it would
-        // only widen what is scanned.
-        lo = std::min(lo, guess);
-        hi = std::max(hi, guess);
+            std::sqrt(std::max(squaredReach, 0.0)) + kReachMargin * (1.0 + probeWalk);
+        lo = std::min(indexNear((along - reach) * perPixel - kIndexMargin, last), probe.index);
+        hi = std::max(indexNear((along + offsetAlong + reach) * perPixel + kIndexMargin + 1, last),
+                      probe.index);
     }
 
-    SampleAxis sx(x1, dx, count, lo);
-    SampleAxis sy(y1, dy, count, lo);
-    int64_t bestIndex = lo;
-    int64_t bestX = sx.value();
-    int64_t bestY = sy.value();
-    int64_t best = squaredDistance(bestX, bestY, qx, qy);
-    for (int64_t i = lo + 1; i <= hi; ++i) {
-        sx.advance();
-        sy.advance();
-        const int64_t d = squaredDistance(sx.value(), sy.value(), qx, qy);
-        if (d < best) {
-            best = d;
-            bestIndex = i;
-            bestX = sx.value();
-            bestY = sy.value();
-        }
-    }
+    const Nearest best = scanRun(x1, y1, dx, dy, count, qx, qy, lo, hi);
     CapturePoint result;
-    result.x = static_cast<double>(bestX);
-    result.y = static_cast<double>(bestY);
+    result.x = static_cast<double>(best.x);
+    result.y = static_cast<double>(best.y);
     result.walk =
         euclidDistance(result.x, result.y, static_cast<double>(qx), static_cast<double>(qy));
-    result.sample = static_cast<int32_t>(bestIndex);
+    result.sample = static_cast<int32_t>(best.index);
     return result;
-}
-
-double sampleWalkFloor(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx, int32_t qy) {
-    // The box bound is exact: a whole number's root, never above the nearest sample's walk.
-    const int64_t bx = outside(qx, std::min(x1, x2), std::max(x1, x2));
-    const int64_t by = outside(qy, std::min(y1, y2), std::max(y1, y2));
-    const double box = std::sqrt(static_cast<double>(bx * bx + by * by));
-    const int64_t dx = static_cast<int64_t>(x2) - x1;
-    const int64_t dy = static_cast<int64_t>(y2) - y1;
-    const int64_t ux = static_cast<int64_t>(qx) - x1;
-    const int64_t uy = static_cast<int64_t>(qy) - y1;
-    const int64_t squaredLength = dx * dx + dy * dy;
-    const int64_t dot = ux * dx + uy * dy;
-    if (squaredLength == 0 || dot <= 0 || dot >= squaredLength) {
-        // The segment's nearest point to q is an end point, and the box holds it: the box bound
-        // is as good as the line's here.
-        return box;
-    }
-    const double height = std::fabs(static_cast<double>(ux * dy - uy * dx)) /
-                          std::sqrt(static_cast<double>(squaredLength));
-    // The line bound carries the rounding of height; a margin far above it keeps it a bound.
-    const double line = height - kSampleSlack - 1e-9 * height;
-    return std::max(box, line);
 }

@@ -31,7 +31,3 @@ inline bool withinScanRange(int32_t value) {
 // squared distance, so the first of equally near samples wins as in the full scan.
 CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,
                                int32_t qy);
-
-// A lower bound of the walk nearestOnSegment finds on the segment, as doubles compare: every
-// sample lies in the box of the two end points and less than sqrt 2 from the segment itself.
-double sampleWalkFloor(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx, int32_t qy);

@@ -188,11 +188,21 @@ void searchTrips(const RouteTable& routes, const SearchSettings& settings, Candi
         measureRoute(route);
         computeWalkFloors(route, start.x, start.y, startFloors);
         computeWalkFloors(route, destination.x, destination.y, destinationFloors);
-        if (!(startFloors.least + destinationFloors.least < walkLimit)) {
+        // Only the segments each capture can end on count: their floors for the walking test,
+        // and their order for a ride against the route's direction that cannot be repaired.
+        const CaptureRange boardingRange = captureRange(route, startFloors, settings, kBoarding);
+        const CaptureRange alightingRange =
+            captureRange(route, destinationFloors, settings, kAlighting);
+        if (!(boardingRange.leastWalk + alightingRange.leastWalk < walkLimit)) {
+            continue;
+        }
+        const RouteRecord& record = routes.records[i];
+        if (boardingRange.first > alightingRange.last &&
+            (record.kind != 1 || followingNumber(routes, i) == record.number)) {
             continue;
         }
         weighRoute(routes, settings, table, i,
                    ScannedCaptures(route, settings, startFloors, destinationFloors), start,
-                   destination, directLength, walkLimit, destinationFloors.least);
+                   destination, directLength, walkLimit, alightingRange.leastWalk);
     }
 }
