@@ -100,6 +100,14 @@ public:
 
     CapturePoint run(int32_t s, int32_t end) {
         if (end <= s + 1) {
+            // The search holds segment s's capture and weighs nothing after it. A segment past
+            // the weighed ones joins points the route's preparation did not look at.
+            if (s >= m_route.segmentCount) {
+                CapturePoint capture = nearestOnSegment(
+                    m_record.x[s], m_record.y[s], m_record.x[s + 1], m_record.y[s + 1], m_qx, m_qy);
+                capture.segment = s;
+                return capture;
+            }
             return nearest(s).capture;
         }
         // From segment 0 the lengths add up as the route's own running sum does; from a later
@@ -352,15 +360,6 @@ void prepareRoute(const RouteRecord& record, RouteSegments& route) {
     route.record = &record;
     route.pointCount = usablePointCount(record);
     route.segmentCount = std::max(route.pointCount - 1, 1);
-    // Points past the ones in use take part too: a search may start on any segment of the record.
-    // Plain loops of min and max, which the compiler turns into vector code.
-    int32_t low = record.x[0];
-    int32_t high = record.x[0];
-    for (int32_t k = 0; k < kMaxRoutePoints; ++k) {
-        low = std::min({low, record.x[k], record.y[k]});
-        high = std::max({high, record.x[k], record.y[k]});
-    }
-    route.scannable = withinScanRange(low) && withinScanRange(high);
     // Every sample lies between the end points of its segment, so within the box of the points
     // that the weighed segments join (points 0 and 1 even when the record has fewer).
     route.left = route.right = record.x[0];
@@ -371,6 +370,8 @@ void prepareRoute(const RouteRecord& record, RouteSegments& route) {
         route.top = std::min(route.top, record.y[k]);
         route.bottom = std::max(route.bottom, record.y[k]);
     }
+    route.scannable = withinScanRange(route.left) && withinScanRange(route.right) &&
+                      withinScanRange(route.top) && withinScanRange(route.bottom);
 }
 
 // Whether every sample of the weighed segments lies at least distance from q along one axis at
@@ -447,34 +448,37 @@ CaptureRange captureRange(const RouteSegments& route, const WalkFloors& floors,
                           const SearchSettings& settings, int32_t mode) {
     const bool boarding = mode == kBoarding;
     const double perSkor = 1.0 / static_cast<double>(settings.skor);
-    const int32_t segments = std::max(route.pointCount - 1, 1);
-    // The weighed quantity of segment k's candidate lies in [low[k], high]: its walk between the
-    // floor and the ceiling, its position between ridden[k] and ridden[k] + length[k].
+    const int32_t segments = route.segmentCount;
+    // The weighed quantity of segment k's candidate lies in [low[k], high[k]]: its walk between
+    // the floor and floor + kCeilingAboveFloor, its position between ridden[k] and ridden[k + 1]
+    // (= ridden[k] + length[k]).
+    std::array<double, kMaxRoutePoints> scaled;  // ridden[k] / skor, nearly
+    for (int32_t k = 0; k <= segments; ++k) {
+        scaled[k] = route.ridden[k] * perSkor;
+    }
     std::array<double, kMaxSegments> low;
     double bestHigh = INFINITY;
-    double magnitude = 1.0;
+    double highestFloor = 0;
     for (int32_t k = 0; k < segments; ++k) {
-        const double near = route.ridden[k] * perSkor;
-        const double far = (route.ridden[k] + route.length[k]) * perSkor;
-        low[k] = boarding ? floors.segment[k] - far : floors.segment[k] + near;
-        const double ceiling = floors.segment[k] + kCeilingAboveFloor;
-        const double high = boarding ? ceiling - near : ceiling + far;
-        bestHigh = std::min(bestHigh, high);
-        magnitude = std::max(magnitude, ceiling + far);
+        const double floor = floors.segment[k];
+        low[k] = boarding ? floor - scaled[k + 1] : floor + scaled[k];
+        bestHigh = std::min(bestHigh, boarding ? floor - scaled[k] : floor + scaled[k + 1]);
+        highestFloor = std::max(highestFloor, floor);
     }
     // Far above the rounding of the comparisons over the route's turns, and of the products
     // here.
-    const double limit = bestHigh + 1e-9 * magnitude;
+    const double limit = bestHigh + kCeilingAboveFloor +
+                         1e-9 * (highestFloor + kCeilingAboveFloor + scaled[segments] + 1.0);
     CaptureRange range;
     range.first = segments;
     range.last = -1;
     range.leastWalk = INFINITY;
+    // Selections rather than branches: which segments are in is as good as random.
     for (int32_t k = 0; k < segments; ++k) {
-        if (low[k] <= limit) {
-            range.first = std::min(range.first, k);
-            range.last = k;
-            range.leastWalk = std::min(range.leastWalk, floors.segment[k]);
-        }
+        const bool in = low[k] <= limit;
+        range.first = in && k < range.first ? k : range.first;
+        range.last = in ? k : range.last;
+        range.leastWalk = in ? std::min(range.leastWalk, floors.segment[k]) : range.leastWalk;
     }
     return range;
 }

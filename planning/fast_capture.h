@@ -27,7 +27,7 @@ struct RouteSegments {
     int32_t pointCount = 0;    // points in use, at most kMaxRoutePoints
     int32_t segmentCount = 0;  // segments findCapture weighs: 0 to pointCount - 2, at least 0
     int32_t left = 0, top = 0, right = 0, bottom = 0;  // box of every sample of those segments
-    bool scannable = false;  // every coordinate of the record lies within the scan range
+    bool scannable = false;                            // the box lies within the scan range
     // Segment k runs from (x[k], y[k]) by (dx[k], dy[k]); once measured:
     std::array<double, kSegmentSlots> x{}, y{}, dx{}, dy{};
     std::array<double, kSegmentSlots> inverseSquaredLength{};  // 1 / (dx^2 + dy^2), or 0

@@ -86,12 +86,12 @@ Nearest scanRun(int32_t x1, int32_t y1, int64_t dx, int64_t dy, int64_t count, i
         sx.advance();
         sy.advance();
         const int64_t d = sx.offset() * sx.offset() + sy.offset() * sy.offset();
-        if (d < best) {
-            best = d;
-            bestIndex = i;
-            bestX = sx.offset();
-            bestY = sy.offset();
-        }
+        // Selections rather than a branch, which the nearest samples' order would mispredict.
+        const bool nearer = d < best;
+        best = nearer ? d : best;
+        bestIndex = nearer ? i : bestIndex;
+        bestX = nearer ? sx.offset() : bestX;
+        bestY = nearer ? sy.offset() : bestY;
     }
     return {bestIndex, bestX + qx, bestY + qy, best};
 }
@@ -108,8 +108,10 @@ CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
     const int64_t ux = static_cast<int64_t>(qx) - x1;
     const int64_t uy = static_cast<int64_t>(qy) - y1;
 
-    int64_t lo = 0;
-    int64_t hi = 0;  // a segment of length 0: both samples are its start point, and 0 wins
+    // A segment of length 0: both samples are its start point, and 0 wins.
+    Nearest best{0, x1, y1,
+                 (static_cast<int64_t>(x1) - qx) * (static_cast<int64_t>(x1) - qx) +
+                     (static_cast<int64_t>(y1) - qy) * (static_cast<int64_t>(y1) - qy)};
     if (dx != 0 || dy != 0) {
         // q in the line's own frame: along it from (x1, y1), and across it (to the left of the
         // direction of travel), in pixels; perPixel samples to a pixel along it.
@@ -119,9 +121,9 @@ CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
         const int64_t last = count - 1;
         // A few samples around the foot give a near walk to start from.
         const int64_t foot = indexNear(along * perPixel + 0.5, last);
-        const Nearest probe =
-            scanRun(x1, y1, dx, dy, count, qx, qy, std::max(foot - kProbe, int64_t{0}),
-                    std::min(foot + kProbe, last));
+        const int64_t probeLo = std::max(foot - kProbe, int64_t{0});
+        const int64_t probeHi = std::min(foot + kProbe, last);
+        const Nearest probe = scanRun(x1, y1, dx, dy, count, qx, qy, probeLo, probeHi);
         // Sample i is its ideal point i / count of the way minus an offset w whose coordinates
         // lie in [0, 1) toward (x1, y1); along the line w reaches at most (|dx| + |dy|) / length,
         // and across it lies within (-|dy|, |dx|) / length, or (-|dx|, |dy|) / length when dx and
@@ -146,12 +148,22 @@ CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
         // cover the truncation of the end points.
         const double reach =
             std::sqrt(std::max(squaredReach, 0.0)) + kReachMargin * (1.0 + probeWalk);
-        lo = std::min(indexNear((along - reach) * perPixel - kIndexMargin, last), probe.index);
-        hi = std::max(indexNear((along + offsetAlong + reach) * perPixel + kIndexMargin + 1, last),
-                      probe.index);
+        const int64_t lo = indexNear((along - reach) * perPixel - kIndexMargin, last);
+        const int64_t hi =
+            indexNear((along + offsetAlong + reach) * perPixel + kIndexMargin + 1, last);
+        // The run lo to hi holds the probe's samples; only those around them are left to scan.
+        // In index order, an earlier sample wins a tie and a later one must be strictly nearer.
+        best = probe;
+        if (lo < probeLo) {
+            const Nearest before = scanRun(x1, y1, dx, dy, count, qx, qy, lo, probeLo - 1);
+            best = before.squared <= best.squared ? before : best;
+        }
+        if (hi > probeHi) {
+            const Nearest after = scanRun(x1, y1, dx, dy, count, qx, qy, probeHi + 1, hi);
+            best = after.squared < best.squared ? after : best;
+        }
     }
 
-    const Nearest best = scanRun(x1, y1, dx, dy, count, qx, qy, lo, hi);
     CapturePoint result;
     result.x = static_cast<double>(best.x);
     result.y = static_cast<double>(best.y);

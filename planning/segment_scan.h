@@ -22,12 +22,13 @@ inline bool withinScanRange(int32_t value) {
 //         q
 //         |  h
 //   a--+--+--+--f--+--+--+--+--b     f: the foot of q on the line ab
-//           [ lo ...... hi ]         the only samples that can be nearest
+//          [   [probe]   ]           the probe, then the only samples that can be nearer
 //
-// Sample i lies less than 1 pixel from its ideal point a + i/count * (b - a) in each axis, so
-// less than sqrt 2 from it. Once one sample's walk d is known, a sample nearer than d (or as
-// near) has its ideal point within d + sqrt 2 of q: on the line, within sqrt((d + sqrt 2)^2 - h^2)
-// of f. Those samples form one run of indices, scanned in index order with a strict < on the
-// squared distance, so the first of equally near samples wins as in the full scan.
+// Sample i is its ideal point a + i/count * (b - a) moved less than 1 pixel toward a in each
+// axis. A few samples around f (the probe) give a walk d; a sample as near as d or nearer lies,
+// across the line, no nearer to q than that move allows, and so, along the line, within a reach
+// of f that follows from d. Those samples form one run of indices, scanned in index order with
+// a strict < on the squared distance, so the first of equally near samples wins as in the full
+// scan.
 CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,
                                int32_t qy);

@@ -151,4 +151,29 @@ TEST(CliProgram, BatchOfAThousandCommandsOnTheLargestTableRepeatsItself) {
     EXPECT_GT(shownTrips, 0);
 }
 
+// The literal sampling defines the answers; the program's own path must print the same bytes.
+TEST(CliProgram, LiteralPathPrintsTheSameBytes) {
+    TempConfig config;
+    config.write(config.file("Bus.tx2"), encodeRouteDatabase(*makeWorstCaseRoutes()));
+    std::vector<bool> isError;
+    const std::filesystem::path input = config.file("commands.txt");
+    config.write(input, mixedCommands(60, isError));
+    const std::vector<std::string> args = {"--K1", "1500", "--K2", "400", "--K3", "30"};
+    std::vector<std::string> fastArgs = args;
+    fastArgs.push_back("batch");
+    std::vector<std::string> literalArgs = args;
+    literalArgs.push_back("--literal");
+    literalArgs.push_back("batch");
+    ProgramRun fast;
+    ProgramRun literal;
+    startProgram(fast, config, "fast", fastArgs, input);
+    startProgram(literal, config, "literal", literalArgs, input);
+    const CliRun a = finishProgram(fast, config);
+    const CliRun b = finishProgram(literal, config);
+    ASSERT_EQ(lineCount(a.out), 60);
+    EXPECT_TRUE(a.out == b.out) << "the literal path printed other bytes";
+    EXPECT_EQ(a.code, b.code);
+    EXPECT_EQ(b.err, "");
+}
+
 }  // namespace
