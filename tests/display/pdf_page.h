@@ -1,0 +1,34 @@
+#pragma once
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+// What poppler's tools read back from a printed PDF, in points from the sheet's top-left corner
+// (y downwards): the words with pdftotext -bbox, the images as pdftocairo -svg places them.
+// Poppler's word box starts at the text's origin and at the font's ascent above the baseline.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+
+struct PdfImage {
+    QSize pixels;  // the embedded image's own size
+    QRectF box;    // where it stands on the sheet
+};
+
+struct PdfPage {
+    bool read = false;             // both tools ran and gave their output
+    int pages = 0;                 // pages in the file
+    QSizeF sheet;                  // the first page's sheet
+    std::vector<PdfWord> words;    // line by line from the top, each line from the left
+    std::vector<PdfImage> images;  // of the first page, in drawing order
+};
+
+// The file's first page; the tools are pdftotext and pdftocairo (poppler-utils).
+PdfPage readPdfPage(const QString& pdf);
+
+// A box in points turned into device pixels at resolution, less the printable area's corner
+// (device pixels from the sheet's corner): the units printMap lays the page out in.
+QRectF toDevicePixels(const QRectF& points, int resolution, QPointF corner);
