@@ -105,7 +105,8 @@ bool readImages(const QString& pdf, PdfPage& page) {
 
 PdfPage readPdfPage(const QString& pdf) {
     PdfPage page;
-    page.read = readWords(pdf, page) && readImages(pdf, page);
+    page.wordsRead = readWords(pdf, page);
+    page.imagesRead = readImages(pdf, page);
     return page;
 }
 

@@ -19,7 +19,8 @@ struct PdfImage {
 };
 
 struct PdfPage {
-    bool read = false;             // both tools ran and gave their output
+    bool wordsRead = false;        // pdftotext ran and gave its output
+    bool imagesRead = false;       // so did pdftocairo
     int pages = 0;                 // pages in the file
     QSizeF sheet;                  // the first page's sheet
     std::vector<PdfWord> words;    // line by line from the top, each line from the left

@@ -121,7 +121,7 @@ protected:
     // The words of the page, line by line from the top, their boxes in device pixels.
     std::vector<Word> words(const QString& pdf) const {
         const PdfPage page = readPdfPage(pdf);
-        EXPECT_TRUE(page.read);
+        EXPECT_TRUE(page.wordsRead);
         std::vector<Word> result;
         for (const PdfWord& word : page.words) {
             result.push_back({word.text, toDevicePixels(word.box, m_resolution, m_corner)});
@@ -132,7 +132,7 @@ protected:
     // The images of the page, their boxes in device pixels, and the sheet in points.
     std::vector<PdfImage> images(const QString& pdf, QSizeF* sheet = nullptr) const {
         PdfPage page = readPdfPage(pdf);
-        EXPECT_TRUE(page.read);
+        EXPECT_TRUE(page.imagesRead);
         for (PdfImage& image : page.images) {
             image.box = toDevicePixels(image.box, m_resolution, m_corner);
         }
@@ -473,7 +473,7 @@ void expectRowsApart(const std::vector<Word>& page) {
 TEST_F(PrintMapTest, WholeLayoutFitsTheDefaultPage) {
     SKIP_WITHOUT("pdftotext");
     SKIP_WITHOUT("pdftoppm");
-    SKIP_WITHOUT("pdfinfo");
+    SKIP_WITHOUT("pdftocairo");
     struct Case {
         const char* name;
         int32_t width, height;
