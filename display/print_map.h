@@ -22,8 +22,9 @@ protected:
 };
 
 // The printout is laid out in units of its own (the layout below), and each unit prints as one
-// device pixel: what fits the page to the map is only how many of them go to an inch. Never
-// coarser than 600 per inch, where a row of twelve route numbers (3000 units) is 5 in wide.
+// device pixel: fitting the page to a map changes only how many of them go to an inch, and
+// which way up the sheet lies. Never coarser than 600 an inch, where a row of twelve route
+// numbers (3000 units) is 5 in wide.
 inline constexpr int kMinPrintResolution = 600;
 inline constexpr int kMaxPrintResolution = 1000000;  // keeps a sheet's sides in int pixels
 

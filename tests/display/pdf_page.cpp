@@ -11,17 +11,6 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 
-// Runs a tool to its end; its standard output, or nothing when it failed.
-std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit ||
-        tool.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return tool.readAllStandardOutput();
-}
-
 QRectF boxOf(const QRegularExpressionMatch& match, int first) {
     const QPointF topLeft(match.captured(first).toDouble(), match.captured(first + 1).toDouble());
     const QPointF bottomRight(match.captured(first + 2).toDouble(),
@@ -102,6 +91,16 @@ bool readImages(const QString& pdf, PdfPage& page) {
 }
 
 }  // namespace
+
+std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return tool.readAllStandardOutput();
+}
 
 PdfPage readPdfPage(const QString& pdf) {
     PdfPage page;

@@ -1,8 +1,11 @@
 #pragma once
+#include <QByteArray>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <vector>
 
 // What poppler's tools read back from a printed PDF, in points from the sheet's top-left corner
@@ -26,6 +29,9 @@ struct PdfPage {
     std::vector<PdfWord> words;    // line by line from the top, each line from the left
     std::vector<PdfImage> images;  // of the first page, in drawing order
 };
+
+// Runs a tool to its end (two minutes at most); its standard output, or nothing when it failed.
+std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments);
 
 // The file's first page; the tools are pdftotext and pdftocairo (poppler-utils).
 PdfPage readPdfPage(const QString& pdf);

@@ -61,8 +61,14 @@ struct Word {
     QRectF box;  // device pixels from the printable area's top-left corner
 };
 
-constexpr double kPointsPerInch = 72;
 constexpr int kMarginPoints = 36;  // half an inch all round: the printable area is not the sheet
+
+// The usual default page, which the PDF tests print on: A4 with half-inch margins.
+QPageLayout a4Page(QPageLayout::Orientation orientation) {
+    return QPageLayout(QPageSize(QPageSize::A4), orientation,
+                       QMarginsF(kMarginPoints, kMarginPoints, kMarginPoints, kMarginPoints),
+                       QPageLayout::Point);
+}
 
 // The map pixel (x, y) of the test surface: every pixel differs from its neighbours.
 QRgb mapColour(int x, int y) {
@@ -88,16 +94,12 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
     }
 
-    // A PDF printer on the usual default page: A4, portrait, half an inch of margin all round.
+    // A PDF printer on the usual default page, portrait.
     static std::unique_ptr<QPrinter> pdfPrinter(const QString& file) {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(file);
-        printer->setPageSize(QPageSize(QPageSize::A4));
-        printer->setPageOrientation(QPageLayout::Portrait);
-        printer->setPageMargins(
-            QMarginsF(kMarginPoints, kMarginPoints, kMarginPoints, kMarginPoints),
-            QPageLayout::Point);
+        printer->setPageLayout(a4Page(QPageLayout::Portrait));
         return printer;
     }
 
@@ -572,7 +574,7 @@ TEST_F(PrintMapTest, LargeDefaultFontIsMadeToFitItsRows) {
     SKIP_WITHOUT("pdftotext");
     const QFont before = QGuiApplication::font();
     QFont large = before;
-    large.setPointSize(20);  // 167 units high at 600 dpi
+    large.setPointSize(20);  // 167 units an em at 600 dpi: too tall for rows 100 apart
     QGuiApplication::setFont(large);
     const QImage surface = testSurface(40, 30);
     const std::vector<int32_t> numbers = numbersFrom(101, 25);
@@ -642,12 +644,6 @@ TEST(PrintLayoutSize, FromTheMapToTheBannersRow) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(printLayoutSize(c.width, c.height, c.shownCount), c.size);
     }
-}
-
-// The A4 page with half-inch margins that the PDF tests print on.
-QPageLayout a4Page(QPageLayout::Orientation orientation) {
-    return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(36, 36, 36, 36),
-                       QPageLayout::Point);
 }
 
 bool fitsAt(const QPageLayout& page, QPageLayout::Orientation orientation, int resolution,

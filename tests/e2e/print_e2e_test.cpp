@@ -34,17 +34,6 @@ struct Word {
     QRectF box;  // device pixels from the printable area's top-left corner
 };
 
-// Runs a tool to its end; its standard output, or nothing when it failed.
-std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit ||
-        tool.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return tool.readAllStandardOutput();
-}
-
 // The program on the demo city with the test queue as the system's default queue. The queue is
 // set up before the program starts and taken down when the test ends, however it ends.
 class PrintDesktop : public Desktop {
