@@ -127,16 +127,23 @@ QSizeF printLayoutSize(int32_t mapWidth, int32_t mapHeight, int32_t shownCount) 
 }
 
 PrintPageFit fitPrintPage(const QPageLayout& page, QSizeF layoutSize) {
-    QPageLayout portrait = page;
-    portrait.setOrientation(QPageLayout::Portrait);
-    QPageLayout landscape = page;
-    landscape.setOrientation(QPageLayout::Landscape);
-    const int upright = fittingResolution(portrait, layoutSize);
-    const int turned = fittingResolution(landscape, layoutSize);
-    if (turned > 0 && (upright == 0 || turned < upright)) {
-        return {turned, QPageLayout::Landscape};
+    PrintPageFit best{0, page.orientation()};
+    // The page's own orientation first: the other one only when it prints the layout larger.
+    const QPageLayout::Orientation other = page.orientation() == QPageLayout::Portrait
+                                               ? QPageLayout::Landscape
+                                               : QPageLayout::Portrait;
+    for (const QPageLayout::Orientation orientation : {page.orientation(), other}) {
+        QPageLayout turned = page;
+        turned.setOrientation(orientation);
+        const int resolution = fittingResolution(turned, layoutSize);
+        if (resolution > 0 && (best.resolution == 0 || resolution < best.resolution)) {
+            best = {resolution, orientation};
+        }
     }
-    return {upright > 0 ? upright : kMinPrintResolution, QPageLayout::Portrait};
+    if (best.resolution == 0) {
+        return {kMinPrintResolution, page.orientation()};
+    }
+    return best;
 }
 
 int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& messages) {

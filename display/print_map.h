@@ -49,9 +49,9 @@ struct PrintPageFit {
 
 // The fewest pixels an inch, never fewer than kMinPrintResolution, at which a layout of
 // layoutSize units fits page's printable area, and the orientation that lets it print larger:
-// landscape only when that needs fewer pixels an inch than portrait. The page's size and
-// margins are kept. A page with no printable area gets kMinPrintResolution, portrait; one so
-// small that the layout would need more than kMaxPrintResolution gets that.
+// the page's own, unless turning the sheet needs fewer pixels an inch. The page's size and
+// margins are kept. A page with no printable area gets kMinPrintResolution in its own
+// orientation; one so small that the layout would need more than kMaxPrintResolution gets that.
 PrintPageFit fitPrintPage(const QPageLayout& page, QSizeF layoutSize);
 
 // What one printout shows; the shell fills it from the map surfaces, the ride pen, the candidate
