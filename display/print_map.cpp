@@ -1,5 +1,6 @@
 #include "display/print_map.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -7,11 +8,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace {
 
-// The page layout, in device pixels.
+// The page layout, in layout units.
 constexpr qreal kMagnification = 3;  // each map pixel prints as a 3 x 3 block
 constexpr qreal kLeft = 1;           // left edge of every text
 constexpr qreal kTitleGap = 50;      // from the map's bottom edge to the title
@@ -21,6 +23,14 @@ constexpr qreal kRowEnd = 3000;      // a number that would start right of this 
 constexpr qreal kRowStep = 100;      // from one row of numbers to the next
 constexpr qreal kBannerGap = 200;    // from the row that would come next to the banner
 constexpr qreal kCircleRadius = 20;  // of the circles around the start and destination points
+// How many numbers a row holds: x = 1, 251, ..., 2751; the next would start past kRowEnd.
+constexpr int32_t kNumbersPerRow = 12;
+static_assert(kLeft + (kNumbersPerRow - 1) * kColumnStep <= kRowEnd &&
+              kLeft + kNumbersPerRow * kColumnStep > kRowEnd);
+// A full row of numbers reaches from x = 0 to kRowEnd + kLeft.
+constexpr qreal kFullRowWidth = kRowEnd + kLeft;
+
+constexpr qreal kPointsPerInch = 72;
 
 const QString kNoPrinterText = QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ");
 const QString kTransferFailedText = QStringLiteral("Ошибка перерисовки");
@@ -33,6 +43,63 @@ const QString kBanner = QStringLiteral("Korvane — справочник мар�
 void drawTextAt(QPainter& painter, qreal x, qreal top, const QString& text) {
     const QFontMetricsF metrics(painter.font(), painter.device());
     painter.drawText(QPointF(x, top + metrics.ascent()), text);
+}
+
+int32_t printedCount(int32_t shownCount) {
+    // A count outside the table (it is never written so) prints no more numbers than slots.
+    return std::clamp(shownCount, 0, kMaxRoutes);
+}
+
+// The top of the banner's line: 200 below the row where the next number would have gone.
+qreal bannerTop(qreal mapBottom, int32_t printed) {
+    return mapBottom + kFirstRowGap + kRowStep * (printed / kNumbersPerRow) + kBannerGap;
+}
+
+// The printer's default font in its own family, sized in layout units (pixels, so that the size
+// does not follow the resolution the page was fitted to): as large as it is at the coarsest
+// resolution, and smaller only where a line would be too tall for its row or the banner wider
+// than a full row of numbers.
+QFont layoutFont(QFont font, QPaintDevice* device) {
+    const qreal defaultSize = font.pointSizeF() > 0
+                                  ? font.pointSizeF() * kMinPrintResolution / kPointsPerInch
+                                  : font.pixelSize();
+    for (int size = std::max(1, qRound(defaultSize)); size > 1; --size) {
+        font.setPixelSize(size);
+        const QFontMetricsF metrics(font, device);
+        if (metrics.height() <= kPrintLineHeight &&
+            metrics.horizontalAdvance(kBanner) <= kFullRowWidth - kLeft &&
+            metrics.horizontalAdvance(kTitle) <= kFullRowWidth - kLeft) {
+            return font;
+        }
+    }
+    font.setPixelSize(1);
+    return font;
+}
+
+// The fewest pixels an inch, from kMinPrintResolution up, at which size fits page's printable
+// area as Qt rounds it to device pixels; 0 when it has no area.
+int fittingResolution(const QPageLayout& page, QSizeF size) {
+    const QRectF printable = page.paintRect(QPageLayout::Point);
+    if (!(printable.width() > 0 && printable.height() > 0)) {
+        return 0;
+    }
+    const auto fits = [&](int resolution) {
+        const QRect pixels = page.paintRectPixels(resolution);
+        return pixels.width() >= size.width() && pixels.height() >= size.height();
+    };
+    // The exact quotient first; Qt's rounding of the sheet and the margins to whole pixels may
+    // then take a pixel an inch more or one less.
+    const double needed = kPointsPerInch * std::max(size.width() / printable.width(),
+                                                    size.height() / printable.height());
+    int resolution = static_cast<int>(
+        std::clamp<double>(std::ceil(needed), kMinPrintResolution, kMaxPrintResolution));
+    while (resolution > kMinPrintResolution && fits(resolution - 1)) {
+        --resolution;
+    }
+    while (resolution < kMaxPrintResolution && !fits(resolution)) {
+        ++resolution;
+    }
+    return resolution;
 }
 
 }  // namespace
@@ -48,8 +115,35 @@ std::unique_ptr<QPrinter> openDefaultPrinter() {
         printer->printerName() != queue.printerName()) {
         return nullptr;
     }
-    printer->setResolution(kPrintResolution);
+    printer->setResolution(kMinPrintResolution);
     return printer;
+}
+
+QSizeF printLayoutSize(int32_t mapWidth, int32_t mapHeight, int32_t shownCount) {
+    // In qreal: 3 * W and 3 * H stay exact for every int32 value.
+    const qreal mapBottom = kMagnification * std::max(mapHeight, 0);
+    return {std::max(kMagnification * std::max(mapWidth, 0), kFullRowWidth),
+            bannerTop(mapBottom, printedCount(shownCount)) + kRowStep};
+}
+
+PrintPageFit fitPrintPage(const QPageLayout& page, QSizeF layoutSize) {
+    PrintPageFit best{0, page.orientation()};
+    // The page's own orientation first: the other one only when it prints the layout larger.
+    const QPageLayout::Orientation other = page.orientation() == QPageLayout::Portrait
+                                               ? QPageLayout::Landscape
+                                               : QPageLayout::Portrait;
+    for (const QPageLayout::Orientation orientation : {page.orientation(), other}) {
+        QPageLayout turned = page;
+        turned.setOrientation(orientation);
+        const int resolution = fittingResolution(turned, layoutSize);
+        if (resolution > 0 && (best.resolution == 0 || resolution < best.resolution)) {
+            best = {resolution, orientation};
+        }
+    }
+    if (best.resolution == 0) {
+        return {kMinPrintResolution, page.orientation()};
+    }
+    return best;
 }
 
 int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& messages) {
@@ -58,8 +152,13 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
         return 1;
     }
     // Without full-page mode the painter's origin is the printable area's top-left corner, and
-    // with no transform of our own one painter unit is one device pixel.
+    // with no transform of our own one painter unit, one layout unit, is one device pixel.
     printer->setFullPage(false);
+    const int32_t printed = printedCount(printout.table.shownCount);
+    const PrintPageFit fit = fitPrintPage(
+        printer->pageLayout(), printLayoutSize(printout.mapWidth, printout.mapHeight, printed));
+    printer->setPageOrientation(fit.orientation);
+    printer->setResolution(fit.resolution);
     QPainter painter;
     // Qt opens the print job and its first page together in begin() and closes both in end().
     // When begin() fails Qt has opened neither, so there is nothing left to end.
@@ -67,7 +166,6 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
         return 0;
     }
 
-    // Positions are computed in qreal: 3 * H and 3 * S.x stay exact for every int32 value.
     const qreal width = std::max(printout.mapWidth, 0);
     const qreal height = std::max(printout.mapHeight, 0);
     if (width > 0 && height > 0) {
@@ -84,13 +182,12 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
         }
     }
 
+    painter.setFont(layoutFont(painter.font(), printer));
     const qreal mapBottom = kMagnification * height;
     drawTextAt(painter, kLeft, mapBottom + kTitleGap, kTitle);
-    // A count outside the table (it is never written so) prints no more numbers than slots.
-    const int32_t shown = std::clamp(printout.table.shownCount, 0, kMaxRoutes);
     qreal x = kLeft;
     qreal y = mapBottom + kFirstRowGap;
-    for (int32_t k = 0; k < shown; ++k) {
+    for (int32_t k = 0; k < printed; ++k) {
         drawTextAt(painter, x, y, QStringLiteral("%1 ").arg(printout.table.slots[k].routeNumber));
         x += kColumnStep;
         if (x > kRowEnd) {
@@ -98,7 +195,7 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
             y += kRowStep;
         }
     }
-    drawTextAt(painter, kLeft, y + kBannerGap, kBanner);
+    drawTextAt(painter, kLeft, bannerTop(mapBottom, printed), kBanner);
 
     painter.setPen(printout.ridePen);
     painter.setBrush(Qt::white);

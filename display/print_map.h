@@ -1,5 +1,7 @@
 #pragma once
+#include <QPageLayout>
 #include <QPen>
+#include <QSizeF>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -19,16 +21,38 @@ protected:
     ~PrintMessages() = default;
 };
 
-// The resolution the printout is laid out in. CUPS drivers rasterise the page at their own
-// resolution, so Qt's device pixels are a unit of our choosing: at 600 dpi a row of twelve route
-// numbers (3000 pixels, 5 in) fits an A4 or Letter sheet and the 100-pixel rows are 12 pt apart,
-// room for the default font; at Qt's own 1200 dpi the rows would overlap.
-inline constexpr int kPrintResolution = 600;
+// The printout is laid out in units of its own (the layout below), and each unit prints as one
+// device pixel: fitting the page to a map changes only how many of them go to an inch, and
+// which way up the sheet lies. Never coarser than 600 an inch, where a row of twelve route
+// numbers (3000 units) is 5 in wide.
+inline constexpr int kMinPrintResolution = 600;
+inline constexpr int kMaxPrintResolution = 1000000;  // keeps a sheet's sides in int pixels
 
-// The system's default print queue (CUPS, through Qt PrintSupport) at kPrintResolution dots per
-// inch, with its default paper and margins; null when the system names no default queue or Qt
-// cannot use it.
+// The system's default print queue (CUPS, through Qt PrintSupport) with its default paper and
+// margins, at kMinPrintResolution dots per inch until printMap fits it to a map; null when the
+// system names no default queue or Qt cannot use it.
 std::unique_ptr<QPrinter> openDefaultPrinter();
+
+// The tallest a line of text may be, in layout units: a tenth of each 100-unit row stays free.
+inline constexpr qreal kPrintLineHeight = 90;
+
+// How much room the layout takes, in layout units, from its top-left corner: 3W wide, or the
+// 3001 units a full row of numbers takes if that is wider; down to the bottom of the banner's
+// 100-unit row. Negative sizes and counts count as 0, a count past the table as the table.
+QSizeF printLayoutSize(int32_t mapWidth, int32_t mapHeight, int32_t shownCount);
+
+// How the page is set up for one printout.
+struct PrintPageFit {
+    int resolution = kMinPrintResolution;  // device pixels (= layout units) an inch
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
+
+// The fewest pixels an inch, never fewer than kMinPrintResolution, at which a layout of
+// layoutSize units fits page's printable area, and the orientation that lets it print larger:
+// the page's own, unless turning the sheet needs fewer pixels an inch. The page's size and
+// margins are kept. A page with no printable area gets kMinPrintResolution in its own
+// orientation; one so small that the layout would need more than kMaxPrintResolution gets that.
+PrintPageFit fitPrintPage(const QPageLayout& page, QSizeF layoutSize);
 
 // What one printout shows; the shell fills it from the map surfaces, the ride pen, the candidate
 // table and the two points of the last query. Nothing in it is changed.
@@ -44,7 +68,9 @@ struct MapPrintout {
 
 // Prints one page on printer; printer null (no default queue): the message
 // "ОШИБКА ИНИЦИАЛИЗАЦИИ" with an empty caption and result 1, nothing else. Otherwise result 0.
-// Every position is in the printer's device pixels from the printable area's top-left corner:
+// The page is fitted to the layout first (fitPrintPage with printLayoutSize), and every
+// position below is in layout units, one device pixel each, from the printable area's top-left
+// corner:
 //
 //   (0,0) +--------------+        the working surface, each map pixel a 3 x 3 block
 //         |   3W x 3H    |
@@ -57,7 +83,10 @@ struct MapPrintout {
 // and two circles of radius 20 around 3 * start and 3 * destination, outlined with the ride pen
 // and filled white, over everything else. Each number prints as "%d " (with its trailing blank).
 // A text's position is the top-left corner of its line, as the layout counts it. The texts use
-// the printer's default font and colours. The printer's full-page mode is switched off.
+// the printer's default font family and colours, at a size in layout units: the default font's
+// size at kMinPrintResolution, made smaller where needed so that a line is at most
+// kPrintLineHeight units high (rows are 100 apart) and the banner, the widest text, stays
+// within the 3001 units of a full row. The printer's full-page mode is switched off.
 // A working surface that is null while the map has a size cannot be transferred: the message
 // "Ошибка перерисовки" (caption "Ошибка"), and the rest of the page prints.
 // When the page cannot be started (the print job does not open), nothing is drawn or reported.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPen>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -14,9 +16,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "tests/display/pdf_page.h"
 
 // Print layout tests: printMap draws on a PDF printer, poppler's tools read the page back.
 // pdftotext -bbox gives each word's box in points from the page's top-left corner; pdftoppm
@@ -55,8 +61,14 @@ struct Word {
     QRectF box;  // device pixels from the printable area's top-left corner
 };
 
-constexpr double kPointsPerInch = 72;
 constexpr int kMarginPoints = 36;  // half an inch all round: the printable area is not the sheet
+
+// The usual default page, which the PDF tests print on: A4 with half-inch margins.
+QPageLayout a4Page(QPageLayout::Orientation orientation) {
+    return QPageLayout(QPageSize(QPageSize::A4), orientation,
+                       QMarginsF(kMarginPoints, kMarginPoints, kMarginPoints, kMarginPoints),
+                       QPageLayout::Point);
+}
 
 // The map pixel (x, y) of the test surface: every pixel differs from its neighbours.
 QRgb mapColour(int x, int y) {
@@ -82,63 +94,54 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
     }
 
-    // A PDF printer on a tall custom sheet, large enough for 800 route numbers at 300 dpi.
-    std::unique_ptr<QPrinter> pdfPrinter(int resolution, const QString& file) {
+    // A PDF printer on the usual default page, portrait.
+    static std::unique_ptr<QPrinter> pdfPrinter(const QString& file) {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(file);
-        printer->setResolution(resolution);
-        printer->setPageSize(
-            QPageSize(QSizeF(14, 30), QPageSize::Inch, QString(), QPageSize::ExactMatch));
-        printer->setPageMargins(
-            QMarginsF(kMarginPoints, kMarginPoints, kMarginPoints, kMarginPoints),
-            QPageLayout::Point);
+        printer->setPageLayout(a4Page(QPageLayout::Portrait));
         return printer;
     }
 
-    // Prints on a fresh PDF file and returns its path.
-    QString print(const MapPrintout& printout, int resolution = 300) {
+    // Prints on a fresh PDF file and returns its path; keeps the page set-up printMap chose.
+    QString print(const MapPrintout& printout) {
         const QString file = m_dir.filePath(QStringLiteral("page%1.pdf").arg(++m_files));
-        auto printer = pdfPrinter(resolution, file);
-        m_resolution = resolution;
+        auto printer = pdfPrinter(file);
         m_result = printMap(printer.get(), printout, m_messages);
+        m_resolution = printer->resolution();
+        m_orientation = printer->pageLayout().orientation();
+        const QRectF printable = printer->pageRect(QPrinter::DevicePixel);
+        m_corner = printable.topLeft() - printer->paperRect(QPrinter::DevicePixel).topLeft();
+        m_printable = printable.size();
         return file;
     }
-
-    double marginPixels() const { return kMarginPoints * m_resolution / kPointsPerInch; }
 
     static bool haveTool(const char* tool) {
         return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
     }
 
-    // The words of the page, line by line, their boxes in device pixels.
+    // The words of the page, line by line from the top, their boxes in device pixels.
     std::vector<Word> words(const QString& pdf) const {
-        QProcess tool;
-        tool.start(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                    QStringLiteral("-")});
-        EXPECT_TRUE(tool.waitForFinished(60000));
-        const QString html = QString::fromUtf8(tool.readAllStandardOutput());
-        static const QRegularExpression wordPattern(
-            QStringLiteral(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" )re"
-                           R"re(xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
-        const double scale = m_resolution / kPointsPerInch;
+        const PdfPage page = readPdfPage(pdf);
+        EXPECT_TRUE(page.wordsRead);
         std::vector<Word> result;
-        for (const auto& match : wordPattern.globalMatch(html)) {
-            const double x0 = match.captured(1).toDouble() * scale - marginPixels();
-            const double y0 = match.captured(2).toDouble() * scale - marginPixels();
-            const double x1 = match.captured(3).toDouble() * scale - marginPixels();
-            const double y1 = match.captured(4).toDouble() * scale - marginPixels();
-            result.push_back({match.captured(5), QRectF(QPointF(x0, y0), QPointF(x1, y1))});
+        for (const PdfWord& word : page.words) {
+            result.push_back({word.text, toDevicePixels(word.box, m_resolution, m_corner)});
         }
-        // Line by line from the top, each line from the left: poppler's own reading order
-        // varies with how close the lines stand.
-        std::stable_sort(result.begin(), result.end(), [](const Word& a, const Word& b) {
-            const int lineA = qRound(a.box.top());
-            const int lineB = qRound(b.box.top());
-            return lineA != lineB ? lineA < lineB : a.box.left() < b.box.left();
-        });
         return result;
+    }
+
+    // The images of the page, their boxes in device pixels, and the sheet in points.
+    std::vector<PdfImage> images(const QString& pdf, QSizeF* sheet = nullptr) const {
+        PdfPage page = readPdfPage(pdf);
+        EXPECT_TRUE(page.imagesRead);
+        for (PdfImage& image : page.images) {
+            image.box = toDevicePixels(image.box, m_resolution, m_corner);
+        }
+        if (sheet != nullptr) {
+            *sheet = page.sheet;
+        }
+        return page.images;
     }
 
     // The printable area's top-left width x height device pixels as pdftoppm renders them,
@@ -149,15 +152,15 @@ protected:
     QImage render(const QString& pdf, int width, int height) const {
         constexpr int kOversampling = 4;
         const QString prefix = m_dir.filePath(QStringLiteral("render"));
-        const int margin = qRound(marginPixels()) * kOversampling;
         const int status = QProcess::execute(
             QStringLiteral("pdftoppm"),
             {QStringLiteral("-r"), QString::number(m_resolution * kOversampling),
-             QStringLiteral("-x"), QString::number(margin), QStringLiteral("-y"),
-             QString::number(margin), QStringLiteral("-W"), QString::number(width * kOversampling),
-             QStringLiteral("-H"), QString::number(height * kOversampling),
-             QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-singlefile"),
-             QStringLiteral("-png"), pdf, prefix});
+             QStringLiteral("-x"), QString::number(qRound(m_corner.x()) * kOversampling),
+             QStringLiteral("-y"), QString::number(qRound(m_corner.y()) * kOversampling),
+             QStringLiteral("-W"), QString::number(width * kOversampling), QStringLiteral("-H"),
+             QString::number(height * kOversampling), QStringLiteral("-aaVector"),
+             QStringLiteral("no"), QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf,
+             prefix});
         EXPECT_EQ(status, 0);
         const QImage rendered(prefix + QStringLiteral(".png"));
         if (rendered.isNull()) {
@@ -177,8 +180,13 @@ protected:
     QTemporaryDir m_dir;
     RecordedMessages m_messages;
     int m_result = -1;
-    int m_resolution = 0;
     int m_files = 0;
+    // The page set-up of the last print: pixels an inch, orientation, where the printable area
+    // starts on the sheet and its size, in device pixels (= layout units).
+    int m_resolution = 0;
+    QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
+    QPointF m_corner;
+    QSizeF m_printable;
 };
 
 #define SKIP_WITHOUT(tool)                                    \
@@ -262,15 +270,13 @@ TEST_F(PrintMapTest, TitleNumbersAndBannerStandOnTheGrid) {
     struct Case {
         const char* name;
         int32_t shownCount;
-        int resolution;
         double bannerBelowMap;  // banner top - 3H
     };
     const Case cases[] = {
-        {"no number: banner 200 below the empty first row", 0, 300, 350},
-        {"one full row: banner 200 below the second row", 12, 300, 450},
-        {"thirteenth number opens the second row", 13, 300, 450},
-        {"the same at the print resolution", 13, kPrintResolution, 450},
-        {"25 numbers, three rows", 25, 300, 550},
+        {"no number: banner 200 below the empty first row", 0, 350},
+        {"one full row: banner 200 below the second row", 12, 450},
+        {"thirteenth number opens the second row", 13, 450},
+        {"25 numbers, three rows", 25, 550},
     };
     const int32_t height = 30;
     const QImage surface = testSurface(40, height);
@@ -280,10 +286,12 @@ TEST_F(PrintMapTest, TitleNumbersAndBannerStandOnTheGrid) {
         // Slots past shownCount hold numbers too: they must not print.
         const CandidateTable table =
             tableOfNumbers(numbersFrom(101, c.shownCount + 5), c.shownCount);
-        const QString pdf =
-            print({surface, 40, height, table, {5, 5}, {30, 20}, kRidePen}, c.resolution);
+        const QString pdf = print({surface, 40, height, table, {5, 5}, {30, 20}, kRidePen});
         EXPECT_EQ(m_result, 0);
         EXPECT_TRUE(m_messages.shown.empty());
+        // A small map needs no finer resolution than the coarsest.
+        EXPECT_EQ(m_resolution, kMinPrintResolution);
+        EXPECT_EQ(m_orientation, QPageLayout::Portrait);
         expectTextLayout(words(pdf), height, numbers, 3.0 * height + c.bannerBelowMap);
     }
 }
@@ -421,11 +429,174 @@ TEST_F(PrintMapTest, MissingSurfaceIsReportedAndThePagePrints) {
     expectTextLayout(words(pdf), 30, {42}, 90 + 350);
 }
 
+// A map of 50 x 50 blocks, each of one colour: read back from a page rendered at any scale, a
+// block's centre keeps its colour however the renderer smooths the blocks' edges.
+constexpr int kBlock = 50;
+
+QRgb blockColour(int x, int y) {
+    const int bx = x / kBlock;
+    const int by = y / kBlock;
+    return qRgb(20 + 37 * bx % 200, 20 + 53 * by % 200, 60 + 29 * (bx + by) % 180);
+}
+
+QImage blockSurface(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int y = 0; y < height; y += kBlock) {
+        for (int x = 0; x < width; x += kBlock) {
+            painter.fillRect(x, y, kBlock, kBlock, QColor(blockColour(x, y)));
+        }
+    }
+    return image;
+}
+
+// Text rows stand apart: any two words on different lines share no height on the page.
+void expectRowsApart(const std::vector<Word>& page) {
+    for (size_t i = 0; i < page.size(); ++i) {
+        for (size_t j = i + 1; j < page.size(); ++j) {
+            const QRectF& a = page[i].box;
+            const QRectF& b = page[j].box;
+            if (std::abs(a.top() - b.top()) > kTextTolerance) {
+                EXPECT_TRUE(a.bottom() <= b.top() || b.bottom() <= a.top())
+                    << page[i].text.toStdString() << " (" << a.top() << " to " << a.bottom()
+                    << ") and " << page[j].text.toStdString() << " (" << b.top() << " to "
+                    << b.bottom() << ")";
+            }
+        }
+    }
+}
+
+// Maps far larger than a sheet at 600 dpi: the page is fitted to the whole layout. The default
+// page is A4 with half-inch margins, 523 x 770 points printable; the fewest pixels an inch that
+// hold the layout, with two rows of numbers, at 72 points an inch, are about
+//   demo city, 7200 x 5950 units: portrait 72 * 7200 / 523 = 992, landscape 72 * 5950 / 523 = 819
+//   4000 x 1000, 12000 x 3550:    portrait 1652, landscape 72 * 12000 / 770 = 1123
+//   500 x 3000, 3001 x 9550:      portrait 72 * 9550 / 770 = 893, landscape 1315
+TEST_F(PrintMapTest, WholeLayoutFitsTheDefaultPage) {
+    SKIP_WITHOUT("pdftotext");
+    SKIP_WITHOUT("pdftoppm");
+    SKIP_WITHOUT("pdftocairo");
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        QPageLayout::Orientation orientation;
+        int resolution;  // within a pixel an inch: Qt rounds the page to whole pixels
+    };
+    const Case cases[] = {
+        {"the demo city's map, 2400 x 1800: landscape", 2400, 1800, QPageLayout::Landscape, 819},
+        {"a wide map, 4000 x 1000: landscape", 4000, 1000, QPageLayout::Landscape, 1123},
+        {"a tall map, 500 x 3000: portrait", 500, 3000, QPageLayout::Portrait, 893},
+        {"a small map: the coarsest resolution", 300, 200, QPageLayout::Portrait, 600},
+    };
+    const std::vector<int32_t> numbers = numbersFrom(11, 13);  // two rows
+    const CandidateTable table = tableOfNumbers(numbers, 13);
+    std::optional<double> lineHeight;  // the title's, in layout units, the same on every page
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage surface = blockSurface(c.width, c.height);
+        const MapPoint start{c.width / 3, c.height / 3};
+        const MapPoint destination{2 * c.width / 3, 2 * c.height / 3};
+        const QString pdf =
+            print({surface, c.width, c.height, table, start, destination, kRidePen});
+        ASSERT_EQ(m_result, 0);
+        EXPECT_TRUE(m_messages.shown.empty());
+        EXPECT_EQ(m_orientation, c.orientation);
+        EXPECT_GE(m_resolution, kMinPrintResolution);
+        EXPECT_NEAR(m_resolution, c.resolution, 1);
+        // The map: one image, the map's own pixels, placed at (0, 0) three times enlarged,
+        // within the printable area and so within the sheet.
+        QSizeF sheet;
+        const std::vector<PdfImage> placed = images(pdf, &sheet);
+        EXPECT_EQ(sheet.width() > sheet.height(), c.orientation == QPageLayout::Landscape)
+            << sheet.width() << " x " << sheet.height();
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(placed[0].pixels, QSize(c.width, c.height));
+        const QRectF map = placed[0].box;
+        EXPECT_NEAR(map.left(), 0, kTextTolerance);
+        EXPECT_NEAR(map.top(), 0, kTextTolerance);
+        EXPECT_NEAR(map.width(), 3.0 * c.width, kTextTolerance);
+        EXPECT_NEAR(map.height(), 3.0 * c.height, kTextTolerance);
+        EXPECT_TRUE(QRectF(QPointF(0, 0), m_printable)
+                        .contains(map.adjusted(kTextTolerance, kTextTolerance, -kTextTolerance,
+                                               -kTextTolerance)));
+
+        // The layout, down to the banner's row, within the printable area.
+        const double bannerTop = 3.0 * c.height + 150 + 100 + 200;
+        EXPECT_LE(std::max(3.0 * c.width, 3001.0), m_printable.width());
+        EXPECT_LE(bannerTop + 100, m_printable.height());
+
+        // Texts where the layout puts them, in layout units, their rows apart, on the page.
+        const std::vector<Word> page = words(pdf);
+        expectTextLayout(page, c.height, numbers, bannerTop);
+        expectRowsApart(page);
+        for (const Word& word : page) {
+            EXPECT_TRUE(QRectF(QPointF(0, 0), m_printable).contains(word.box))
+                << word.text.toStdString();
+        }
+        ASSERT_FALSE(page.empty());
+        if (!lineHeight) {
+            lineHeight = page.front().box.height();
+        }
+        EXPECT_NEAR(page.front().box.height(), *lineHeight, kTextTolerance);
+        EXPECT_LE(page.front().box.height(), 100);
+
+        // The map on the sheet, rendered one map pixel to a picture pixel: its corner blocks
+        // where the layout puts them, and white just past its right and bottom edges.
+        const QString prefix = m_dir.filePath(QStringLiteral("sheet"));
+        ASSERT_EQ(
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-r"), QString::number(m_resolution / 3.0),
+                               QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix}),
+            0);
+        const QImage rendered(prefix + QStringLiteral(".png"));
+        ASSERT_FALSE(rendered.isNull());
+        const QPointF mapCorner = m_corner / 3;
+        auto pixelAt = [&](int x, int y) {
+            const QPoint at = (mapCorner + QPointF(x + 0.5, y + 0.5)).toPoint();
+            EXPECT_TRUE(rendered.rect().contains(at)) << "map pixel " << x << ", " << y;
+            return rendered.rect().contains(at) ? rendered.pixel(at) & 0xffffffu : 0u;
+        };
+        const int half = kBlock / 2;
+        for (const auto& [x, y] : {std::pair{half, half},
+                                   {c.width - half, half},
+                                   {half, c.height - half},
+                                   {c.width - half, c.height - half}}) {
+            EXPECT_EQ(pixelAt(x, y), blockColour(x, y) & 0xffffffu) << x << ", " << y;
+        }
+        EXPECT_EQ(pixelAt(c.width + 3, c.height - half), 0xffffffu);
+        EXPECT_EQ(pixelAt(c.width - half, c.height + 3), 0xffffffu);
+    }
+}
+
+// A passenger's desktop may set a large default font: it is made smaller, in its own family, so
+// that the rows of numbers still stand apart and the banner stays within a full row's width.
+TEST_F(PrintMapTest, LargeDefaultFontIsMadeToFitItsRows) {
+    SKIP_WITHOUT("pdftotext");
+    const QFont before = QGuiApplication::font();
+    QFont large = before;
+    large.setPointSize(20);  // 167 units an em at 600 dpi: too tall for rows 100 apart
+    QGuiApplication::setFont(large);
+    const QImage surface = testSurface(40, 30);
+    const std::vector<int32_t> numbers = numbersFrom(101, 25);
+    const CandidateTable table = tableOfNumbers(numbers, 25);
+    const QString pdf = print({surface, 40, 30, table, {5, 5}, {30, 20}, kRidePen});
+    QGuiApplication::setFont(before);
+    const std::vector<Word> page = words(pdf);
+    expectTextLayout(page, 30, numbers, 90 + 550);
+    expectRowsApart(page);
+    for (const Word& word : page) {
+        // Smaller only as far as the rows need: within a pixel size of kPrintLineHeight.
+        EXPECT_LE(word.box.height(), kPrintLineHeight + kTextTolerance) << word.text.toStdString();
+        EXPECT_GT(word.box.height(), kPrintLineHeight - 5) << word.text.toStdString();
+        EXPECT_LE(word.box.right(), 3001) << word.text.toStdString();
+    }
+}
+
 // The print job cannot be opened (here: the output folder does not exist): nothing is drawn or
 // reported, and printMap still returns 0.
 TEST_F(PrintMapTest, FailedPageStartDrawsNothing) {
     const QString file = m_dir.filePath(QStringLiteral("no-such-folder/page.pdf"));
-    auto printer = pdfPrinter(300, file);
+    auto printer = pdfPrinter(file);
     const QImage surface = testSurface(8, 6);
     const CandidateTable table = tableOfNumbers({5}, 1);
     EXPECT_EQ(printMap(printer.get(), {surface, 8, 6, table, {1, 1}, {2, 2}, kRidePen}, m_messages),
@@ -435,7 +606,7 @@ TEST_F(PrintMapTest, FailedPageStartDrawsNothing) {
 }
 
 // Whatever this machine's print system holds: a printer exactly when there is a default queue,
-// and then that queue at the print resolution.
+// and then that queue at the coarsest print resolution.
 TEST(OpenDefaultPrinter, TheSystemDefaultQueueOrNone) {
     ensureGuiApplication();
     const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
@@ -447,7 +618,108 @@ TEST(OpenDefaultPrinter, TheSystemDefaultQueueOrNone) {
     ASSERT_NE(printer, nullptr);
     EXPECT_EQ(printer->printerName(), queue.printerName());
     EXPECT_EQ(printer->outputFormat(), QPrinter::NativeFormat);
-    EXPECT_EQ(printer->resolution(), kPrintResolution);
+    EXPECT_EQ(printer->resolution(), kMinPrintResolution);
+}
+
+TEST(PrintLayoutSize, FromTheMapToTheBannersRow) {
+    struct Case {
+        const char* name;
+        int32_t width, height, shownCount;
+        QSizeF size;
+    };
+    const Case cases[] = {
+        {"the demo city, one row of numbers", 2400, 1800, 7, {7200, 5400 + 450}},
+        {"narrower than a full row of numbers", 500, 3000, 0, {3001, 9000 + 450}},
+        {"3W just short of a full row", 1000, 10, 12, {3001, 30 + 550}},
+        {"3W just past it", 1001, 10, 25, {3003, 30 + 650}},
+        {"no map", 0, 0, 0, {3001, 450}},
+        {"negative sizes and count", -5, -7, -1, {3001, 450}},
+        {"a count past the table: the table",
+         10,
+         10,
+         kMaxRoutes + 9,
+         {3001, 30 + 450 + 100.0 * (kMaxRoutes / 12)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(printLayoutSize(c.width, c.height, c.shownCount), c.size);
+    }
+}
+
+bool fitsAt(const QPageLayout& page, QPageLayout::Orientation orientation, int resolution,
+            QSizeF size) {
+    QPageLayout turned = page;
+    turned.setOrientation(orientation);
+    const QRect pixels = turned.paintRectPixels(resolution);
+    return pixels.width() >= size.width() && pixels.height() >= size.height();
+}
+
+TEST(FitPrintPage, FewestPixelsAnInchThatHoldTheLayout) {
+    const QPageLayout a4 = a4Page(QPageLayout::Portrait);
+    // 523 x 770 points printable: 4358 x 6416 pixels at 600 dpi.
+    const QRect at600 = a4.paintRectPixels(600);
+    struct Case {
+        const char* name;
+        QPageLayout page;
+        QSizeF size;
+        int resolution;
+        QPageLayout::Orientation orientation;
+    };
+    const Case cases[] = {
+        {"fits at 600: 600, upright", a4, {3001, 450}, 600, QPageLayout::Portrait},
+        {"the whole printable area at 600", a4, QSizeF(at600.size()), 600, QPageLayout::Portrait},
+        {"a pixel taller: finer", a4, QSizeF(at600.width(), at600.height() + 1), 601,
+         QPageLayout::Portrait},
+        {"wide: turned", a4, {12000, 3450}, 1123, QPageLayout::Landscape},
+        {"a landscape page given, tall layout: upright",
+         a4Page(QPageLayout::Landscape),
+         {3001, 9450},
+         884,
+         QPageLayout::Portrait},
+        {"a landscape page given, small layout: stays turned",
+         a4Page(QPageLayout::Landscape),
+         {3001, 450},
+         600,
+         QPageLayout::Landscape},
+        {"square sheet, square layout: a tie keeps the page's way up",
+         QPageLayout(QPageSize(QSizeF(10, 10), QPageSize::Inch, QString(), QPageSize::ExactMatch),
+                     QPageLayout::Portrait, QMarginsF()),
+         {9000, 9000},
+         900,
+         QPageLayout::Portrait},
+        {"the same sheet given turned: it stays turned",
+         QPageLayout(QPageSize(QSizeF(10, 10), QPageSize::Inch, QString(), QPageSize::ExactMatch),
+                     QPageLayout::Landscape, QMarginsF()),
+         {9000, 9000},
+         900,
+         QPageLayout::Landscape},
+        {"no printable area: 600, the page's way up",
+         QPageLayout(),
+         {9000, 9000},
+         600,
+         QPageLayout().orientation()},
+        {"beyond any resolution: the finest",
+         a4,
+         {1e12, 1e12},
+         kMaxPrintResolution,
+         QPageLayout::Portrait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintPageFit fit = fitPrintPage(c.page, c.size);
+        EXPECT_NEAR(fit.resolution, c.resolution, 1);
+        EXPECT_EQ(fit.orientation, c.orientation);
+        if (c.page.isValid() && fit.resolution < kMaxPrintResolution) {
+            EXPECT_TRUE(fitsAt(c.page, fit.orientation, fit.resolution, c.size));
+        }
+        if (c.page.isValid() && fit.resolution > kMinPrintResolution &&
+            fit.resolution < kMaxPrintResolution) {
+            // Nothing coarser fits, either way up.
+            for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+                EXPECT_FALSE(fitsAt(c.page, orientation, fit.resolution - 1, c.size));
+            }
+        }
+    }
 }
 
 }  // namespace

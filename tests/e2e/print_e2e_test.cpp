@@ -1,6 +1,7 @@
 // The end-to-end print: the real program prints a trip on a real CUPS queue that writes the job's
-// PDF to a file, and poppler's tools read the page back; with no default queue left the program
-// says so. Only as root, since the queue changes the machine's print system.
+// PDF to a file, and poppler's tools read the page back: the whole map, and the texts where the
+// layout puts them. With no default queue left the program says so. Only as root, since the
+// queue changes the machine's print system.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
@@ -19,10 +19,10 @@
 #include "desktop.h"
 #include "display/print_map.h"
 #include "print_queue.h"
+#include "tests/display/pdf_page.h"
 
 namespace {
 
-constexpr double kPointsPerInch = 72;
 // Poppler's word box starts at the text's origin and at the font's ascent above the baseline, so
 // a text placed by the top-left corner of its line reads back within a fraction of a pixel.
 constexpr double kTextTolerance = 0.5;
@@ -34,58 +34,12 @@ struct Word {
     QRectF box;  // device pixels from the printable area's top-left corner
 };
 
-struct Page {
-    int pages = 0;
-    std::vector<Word> words;  // line by line from the top, each line from the left
-};
-
-// Runs a tool to its end; its standard output, or nothing when it failed.
-std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit ||
-        tool.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return tool.readAllStandardOutput();
-}
-
-// The words of a PDF with their boxes turned from points into device pixels at the print
-// resolution, less the printable area's corner.
-Page readPage(const QString& pdf, QPointF corner) {
-    Page page;
-    const auto html =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
-                                              QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    if (!html) {
-        return page;
-    }
-    const QString text = QString::fromUtf8(*html);
-    page.pages = static_cast<int>(text.count(QStringLiteral("<page ")));
-    static const QRegularExpression wordPattern(
-        QStringLiteral(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" )re"
-                       R"re(xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
-    const double scale = kPrintResolution / kPointsPerInch;
-    for (const auto& match : wordPattern.globalMatch(text)) {
-        const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
-        const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
-        page.words.push_back(
-            {match.captured(5), QRectF(topLeft * scale - corner, bottomRight * scale - corner)});
-    }
-    std::stable_sort(page.words.begin(), page.words.end(), [](const Word& a, const Word& b) {
-        const int lineA = qRound(a.box.top());
-        const int lineB = qRound(b.box.top());
-        return lineA != lineB ? lineA < lineB : a.box.left() < b.box.left();
-    });
-    return page;
-}
-
 // The program on the demo city with the test queue as the system's default queue. The queue is
 // set up before the program starts and taken down when the test ends, however it ends.
 class PrintDesktop : public Desktop {
 protected:
     void SetUp() override {
-        for (const char* tool : {"pdftotext", "pdfimages"}) {
+        for (const char* tool : {"pdftotext", "pdftocairo", "pdfimages"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
                 GTEST_SKIP() << tool << " (poppler-utils) is not installed: cannot read the "
                              << "printed page back";
@@ -210,24 +164,42 @@ TEST_F(PrintDesktop, PrintsTheTripOnOnePageAndWithoutADefaultQueueSaysSo) {
     }
     EXPECT_EQ(shown, (std::vector<int32_t>{244, 13, 73, 37, 91, 97, 36}));
 
-    // The printable area as Qt lays out a page for the default queue, in device pixels: its
-    // corner on the sheet (Qt keeps margins of its own inside the queue's printable sheet).
+    // The page as printMap sets it up for the default queue and the demo city: the map (7200 x
+    // 5400 layout units) is wider than a portrait A4 sheet's short side holds at 600 dpi, so the
+    // sheet is turned and the resolution raised until the whole layout fits. Then the printable
+    // area in device pixels, and its corner on the sheet (Qt keeps margins of its own inside the
+    // queue's printable sheet).
     const std::unique_ptr<QPrinter> printer = openDefaultPrinter();
     ASSERT_NE(printer, nullptr) << "the test queue is not the default queue";
     printer->setFullPage(false);
+    const QSizeF layout =
+        printLayoutSize(oracle.surfaces.width, oracle.surfaces.height, oracle.table->shownCount);
+    const PrintPageFit fit = fitPrintPage(printer->pageLayout(), layout);
+    EXPECT_EQ(fit.orientation, QPageLayout::Landscape);
+    EXPECT_GT(fit.resolution, kMinPrintResolution);
+    printer->setPageOrientation(fit.orientation);
+    printer->setResolution(fit.resolution);
     const QRect printable = printer->pageRect(QPrinter::DevicePixel).toRect();
     const QRect sheet = printer->paperRect(QPrinter::DevicePixel).toRect();
-    ASSERT_EQ(printer->resolution(), kPrintResolution);
+    const QPointF corner = printable.topLeft() - sheet.topLeft();
+    EXPECT_LE(layout.width(), printable.width());
+    EXPECT_LE(layout.height(), printable.height());
 
     choosePrint();
     const PrintQueue::Result job = queue.wait(60);
     ASSERT_EQ(job.status, 0) << job.said.toStdString();
     ASSERT_TRUE(QFile::exists(output)) << "the queue wrote no file";
 
-    const Page page = readPage(output, printable.topLeft() - sheet.topLeft());
+    const PdfPage page = readPdfPage(output);
+    ASSERT_TRUE(page.wordsRead && page.imagesRead);
     EXPECT_EQ(page.pages, 1);
+    EXPECT_GT(page.sheet.width(), page.sheet.height()) << "the sheet is not turned";
+    std::vector<Word> words;
+    for (const PdfWord& word : page.words) {
+        words.push_back({word.text, toDevicePixels(word.box, fit.resolution, corner)});
+    }
     const QStringList titleWords = kTitle.split(QLatin1Char(' '));
-    ASSERT_GT(page.words.size(), static_cast<size_t>(titleWords.size()) + shown.size());
+    ASSERT_GT(words.size(), static_cast<size_t>(titleWords.size()) + shown.size());
 
     // The title at (1, 3H + 50): its first word's left edge is at x = 1, which places the
     // printable area's corner on the sheet as Qt says.
@@ -235,46 +207,44 @@ TEST_F(PrintDesktop, PrintsTheTripOnOnePageAndWithoutADefaultQueueSaysSo) {
     size_t w = 0;
     for (const QString& titleWord : titleWords) {
         SCOPED_TRACE(titleWord.toStdString());
-        EXPECT_EQ(page.words[w].text, titleWord);
-        EXPECT_NEAR(page.words[w].box.top(), mapBottom + 50, kTextTolerance);
+        EXPECT_EQ(words[w].text, titleWord);
+        EXPECT_NEAR(words[w].box.top(), mapBottom + 50, kTextTolerance);
         ++w;
     }
-    EXPECT_NEAR(page.words[0].box.left(), 1, kTextTolerance);
+    EXPECT_NEAR(words[0].box.left(), 1, kTextTolerance);
     // The route numbers shown, in their order, 250 apart in one row at 3H + 150.
     for (size_t k = 0; k < shown.size(); ++k, ++w) {
         SCOPED_TRACE(::testing::Message() << "number " << k);
-        EXPECT_EQ(page.words[w].text, QString::number(shown[k]));
-        EXPECT_NEAR(page.words[w].box.left(), 1 + 250.0 * static_cast<double>(k % 12),
-                    kTextTolerance);
-        EXPECT_NEAR(page.words[w].box.top(), mapBottom + 150 + 100.0 * (k / 12), kTextTolerance);
+        EXPECT_EQ(words[w].text, QString::number(shown[k]));
+        EXPECT_NEAR(words[w].box.left(), 1 + 250.0 * static_cast<double>(k % 12), kTextTolerance);
+        EXPECT_NEAR(words[w].box.top(), mapBottom + 150 + 100.0 * (k / 12), kTextTolerance);
     }
     // The banner 200 below the row where the next number would have gone.
     const double bannerTop = mapBottom + 150 + 100.0 * (shown.size() / 12) + 200;
-    EXPECT_NEAR(page.words[w].box.left(), 1, kTextTolerance);
-    for (; w < page.words.size(); ++w) {
-        EXPECT_NEAR(page.words[w].box.top(), bannerTop, kTextTolerance)
-            << page.words[w].text.toStdString();
+    EXPECT_NEAR(words[w].box.left(), 1, kTextTolerance);
+    for (; w < words.size(); ++w) {
+        EXPECT_NEAR(words[w].box.top(), bannerTop, kTextTolerance) << words[w].text.toStdString();
     }
-    // Everything stands inside the printable area: the map is 5400 pixels high at 600 dpi, and
-    // the last line ends well within the sheet.
-    for (const Word& word : page.words) {
-        EXPECT_GE(word.box.top(), 0) << word.text.toStdString();
-        EXPECT_LE(word.box.bottom(), printable.height()) << word.text.toStdString();
+    // Every text inside the printable area, each line within its 100-unit row.
+    const QRectF area(QPointF(0, 0), QSizeF(printable.size()));
+    for (const Word& word : words) {
+        EXPECT_TRUE(area.contains(word.box)) << word.text.toStdString();
+        EXPECT_LE(word.box.height(), 100) << word.text.toStdString();
     }
 
-    // The map: the working surface with the trips drawn, whole and pixel for pixel, placed three
-    // times enlarged (200 pixels an inch at 600 dpi).
-    const auto images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), output});
-    ASSERT_TRUE(images);
-    const QStringList rows =
-        QString::fromUtf8(*images).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
-    ASSERT_EQ(rows.size(), 1) << QString::fromUtf8(*images).toStdString();
-    const QStringList columns = rows[0].simplified().split(QLatin1Char(' '));
-    ASSERT_GE(columns.size(), 14);
-    EXPECT_EQ(columns[3].toInt(), oracle.surfaces.width);
-    EXPECT_EQ(columns[4].toInt(), oracle.surfaces.height);
-    EXPECT_EQ(columns[12].toInt(), kPrintResolution / 3);
-    EXPECT_EQ(columns[13].toInt(), kPrintResolution / 3);
+    // The whole map on the page: one image of the map's size, placed at (0, 0) three times
+    // enlarged, inside the printable area; and it is the working surface with the trips drawn,
+    // pixel for pixel.
+    ASSERT_EQ(page.images.size(), 1u);
+    EXPECT_EQ(page.images[0].pixels, QSize(oracle.surfaces.width, oracle.surfaces.height));
+    const QRectF map = toDevicePixels(page.images[0].box, fit.resolution, corner);
+    EXPECT_NEAR(map.left(), 0, kTextTolerance);
+    EXPECT_NEAR(map.top(), 0, kTextTolerance);
+    EXPECT_NEAR(map.width(), 3.0 * oracle.surfaces.width, kTextTolerance);
+    EXPECT_NEAR(map.height(), 3.0 * oracle.surfaces.height, kTextTolerance);
+    EXPECT_TRUE(area.contains(
+        map.adjusted(kTextTolerance, kTextTolerance, -kTextTolerance, -kTextTolerance)))
+        << "the map reaches past the printable area";
     const QString prefix = QDir(m_folder.path()).filePath(QStringLiteral("map"));
     ASSERT_TRUE(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), output, prefix}));
     const QImage printed =
