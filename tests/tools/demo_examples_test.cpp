@@ -2,6 +2,7 @@
 // the default settings: each gives the routes the README lists, in its order.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,6 +92,43 @@ TEST(DemoExamples, ExportAndImportGiveTheSameDatabase) {
                         QString::fromStdString(copy.string()), "--map", "ff1.dat"});
     ASSERT_EQ(imported.code, 0);
     EXPECT_TRUE(readWholeFile(copy) == readWholeFile(kDemoDir / "Bus.tx2"));
+}
+
+// The data keeper's commands as the README shows them on the first trip.
+TEST(DemoExamples, ExplainCheckAndRenderAsTheReadmeShowsThem) {
+    TempConfig config;
+    // Route 10 rides well enough but needs too much walking; its way back runs the wrong way.
+    const CliResult explained = runCli(config, {"explain", "10", "386", "628", "955", "796"});
+    ASSERT_EQ(explained.code, 0);
+    QStringList verdicts;
+    for (const QJsonValue& record :
+         QJsonDocument::fromJson(explained.out).object().value("records").toArray()) {
+        verdicts.append(record["verdict"].toString());
+    }
+    EXPECT_EQ(verdicts, QStringList({"K2", "reversed-kind"}));
+
+    const CliResult checked = runCli(config, {"check", "--map", "ff1.dat"});
+    EXPECT_EQ(checked.code, 0);
+    EXPECT_EQ(checked.out, R"({"routeCount":110,"fileBytes":5658,"wordsRead":2829,"findings":0})"
+                           "\n");
+
+    // The picture in the README is the one render draws today.
+    const std::filesystem::path png = config.file("trip.png");
+    const CliResult rendered =
+        runCli(config, {"render", "trip", "386", "628", "955", "796", "--out",
+                        QString::fromStdString(png.string()), "--crop"});
+    ASSERT_EQ(rendered.code, 0);
+    const QJsonObject answer = QJsonDocument::fromJson(rendered.out).object();
+    QStringList lines;
+    for (const QJsonValue& line : answer["lines"].toArray()) {
+        lines.append(line.toString());
+    }
+    EXPECT_EQ(lines.join(' '), "244 13 73 37 91 97 36");
+    const QImage picture(QString::fromStdString(png.string()));
+    const QImage readme(KORVANE_README_PICTURE);
+    ASSERT_FALSE(readme.isNull());
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
+              readme.convertToFormat(QImage::Format_RGB32));
 }
 
 }  // namespace

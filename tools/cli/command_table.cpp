@@ -1,7 +1,10 @@
 #include "command_table.h"
 
+#include "check_command.h"
+#include "explain_command.h"
 #include "map_command.h"
 #include "planning_commands.h"
+#include "render_command.h"
 #include "route_text_commands.h"
 
 namespace {
@@ -34,16 +37,42 @@ constexpr Command kCommands[] = {
      "The route listing: every loaded route in table order; the candidate table afterwards and\n"
      "the calls.",
      "korvane-cli routes", true, runRoutesCommand},
+    {"explain", "explain R SX SY DX DY",
+     "Why route R is offered for the trip from (SX, SY) to (DX, DY), or why not. R is a route\n"
+     "number (every record with it, in table order) or #I, a record index. For each record:\n"
+     "the boarding and alighting captures, the walks against the walking limit, the order on\n"
+     "one segment, a reversed match (kind, the following record's number, the repair), the\n"
+     "candidate (ride, score), score x 1000 against K1, the walks against K2, and the verdict:\n"
+     "shown with its rank, or the first test that failed (walk-limit, order, reversed-kind,\n"
+     "reversed-twin, K1, K2). The values are those of trip; the candidate table stays as it was.",
+     "korvane-cli explain 24 386 628 955 796", true, runExplainCommand},
+    {"check", "check [--map FILE]",
+     "Lints the route database without changing it: records with fewer than 2 points,\n"
+     "repeated consecutive points, kinds other than 0 and 1, kind 1 records followed by one of\n"
+     "the same number, numbers used by more than two records, the number that ended the table\n"
+     "when it is above 400, a file cut short or with bytes the reader never reads, and with\n"
+     "--map the map's own check and points outside the map. One JSON line per finding, then a\n"
+     "summary line; exit code 0 when there is nothing to report, 1 otherwise.",
+     "korvane-cli --routes Bus.tx2 check --map ff1.dat", false, runCheckCommand},
+    {"render", "render (trip SX SY DX DY|zone X Y|route R) --out FILE.png [--crop] [--scale N]",
+     "Draws what the window shows after that query into a PNG file: the map (ff1.dat, or\n"
+     "--map FILE) with the trips or routes in the program's pens and order, and circles around\n"
+     "the query's points as on the printed page. route R draws one route as a choice in the\n"
+     "route list does: #I is record I, a number its first record. --crop keeps the drawing\n"
+     "and 20 pixels around it; --scale N (1 to 8) makes every pixel N x N. Prints file, left,\n"
+     "top, width, height, scale and the route list's lines (for route: record and number).",
+     "korvane-cli render trip 386 628 955 796 --out trip.png --crop --scale 2", false,
+     runRenderCommand},
     {"map", "map FILE",
      "Loads a map image file (ff1.dat) as the program does and prints width, height,\n"
      "bitsPerPixel, compression, bfOffBits and paletteEntries; a file the program would refuse\n"
      "gives the reason on standard error and exit code 1.",
      "korvane-cli map ff1.dat", false, runMapCommand},
     {"batch", "batch",
-     "Reads the commands table, settings, capture, trip, zone and routes from standard input,\n"
-     "one a line, words separated by blanks, and prints one JSON object per line. The\n"
-     "candidate table carries over from line to line, as in the running program. A blank or\n"
-     "bad line prints {\"error\":\"...\"} and the run goes on; the exit code is then 1.",
+     "Reads the commands table, settings, capture, trip, zone, routes and explain from\n"
+     "standard input, one a line, words separated by blanks, and prints one JSON object per\n"
+     "line. The candidate table carries over from line to line, as in the running program. A\n"
+     "blank or bad line prints {\"error\":\"...\"} and the run goes on; the exit code is then 1.",
      "printf 'trip 100 200 900 640\\nzone 450 380\\n' | korvane-cli batch", false, runBatchCommand},
     {"export", "export",
      "Prints the loaded routes as editable text, one record a line: number, kind, then the\n"
