@@ -141,9 +141,10 @@ std::string_view lineEndingOf(std::string_view text) {
     return text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
 }
 
+// ending: the line ending of the text as it was before this save, so that every line a save
+// adds ends alike, even when the first one completed a last line that ended in a bare CR.
 void setInPlace(std::string& text, std::string_view section, std::string_view key,
-                std::string_view value) {
-    const std::string_view ending = lineEndingOf(text);
+                std::string_view value, std::string_view ending) {
     const auto start = findSection(text, section);
     if (!start) {
         if (!text.empty() && text.back() != '\n') {
@@ -201,7 +202,7 @@ std::string setProfileString(std::string_view text, std::string_view section, st
     std::string out;
     out.reserve(text.size() + key.size() + value.size() + section.size() + 8);
     out.append(text);
-    setInPlace(out, section, key, value);
+    setInPlace(out, section, key, value, lineEndingOf(text));
     return out;
 }
 
@@ -237,8 +238,9 @@ bool writePrivateProfileStrings(std::string_view section,
         return false;
     }
     std::string text = std::move(read.data);
+    const std::string_view ending = lineEndingOf(text);
     for (const auto& [key, value] : entries) {
-        setInPlace(text, section, key, value);
+        setInPlace(text, section, key, value, ending);
     }
     return atomicWriteFile(file, text, reason);
 }
