@@ -141,15 +141,22 @@ std::string_view lineEndingOf(std::string_view text) {
     return text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
 }
 
+// Ends the text's last line when it has no line feed. A last line that ends in a bare CR only
+// needs the LF: that CR already reads as part of its line ending, and a second one would not.
+void completeLastLine(std::string& text, std::string_view ending) {
+    if (text.empty() || text.back() == '\n') {
+        return;
+    }
+    text.append(text.back() == '\r' ? "\n" : ending);
+}
+
 // ending: the line ending of the text as it was before this save, so that every line a save
 // adds ends alike, even when the first one completed a last line that ended in a bare CR.
 void setInPlace(std::string& text, std::string_view section, std::string_view key,
                 std::string_view value, std::string_view ending) {
     const auto start = findSection(text, section);
     if (!start) {
-        if (!text.empty() && text.back() != '\n') {
-            text.append(ending);
-        }
+        completeLastLine(text, ending);
         text.append("[").append(section).append("]").append(ending);
         text.append(key).append("=").append(value).append(ending);
         return;
@@ -165,13 +172,14 @@ void setInPlace(std::string& text, std::string_view section, std::string_view ke
         text.replace(valueStart, line.contentEnd - valueStart, value);
         return;
     }
-    // The line the key goes after may be the last one, without a line feed (though perhaps
-    // with a CR that the line's ending has taken): it gets the text's line ending first, or the
-    // new key would join it.
-    std::string added;
-    if (text[line.end - 1] != '\n') {
-        added.append(ending);
+    // The line the key goes after may be the last one, without a line feed: it is ended first,
+    // or the new key would join it.
+    if (line.end == text.size()) {
+        completeLastLine(text, ending);
+        text.append(key).append("=").append(value).append(ending);
+        return;
     }
+    std::string added;
     added.append(key).append("=").append(value).append(ending);
     text.insert(line.end, added);
 }
