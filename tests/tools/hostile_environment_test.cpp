@@ -57,8 +57,7 @@ QProcessEnvironment environmentOf(const World& world) {
 ProcessRun finish(QProcess& process) {
     ProcessRun run;
     // waitForFinished says false for a process that has already ended.
-    run.finished =
-        process.state() == QProcess::NotRunning || process.waitForFinished(kDeadlineMs);
+    run.finished = process.state() == QProcess::NotRunning || process.waitForFinished(kDeadlineMs);
     if (!run.finished) {
         process.kill();
         process.waitForFinished(5000);
