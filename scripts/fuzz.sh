@@ -59,15 +59,15 @@ for target in "${targets[@]}"; do
             seedDirs+=("$dir")
         fi
     done
-    before=$(find "$crashes" -type f | wc -l)
+    before=$(find "$crashes" -type f | sort)
     echo "== fuzz $target for ${seconds} s"
     ok=1
     "$build/fuzz/${target}_fuzz" "$corpus" "${seedDirs[@]}" \
         -max_total_time="$seconds" -max_len="${maxLen[$target]}" -timeout=25 \
         -rss_limit_mb=4096 -dict="fuzz/dictionaries/$target.dict" \
         -artifact_prefix="$crashes/" -print_final_stats=1 >"$log" 2>&1 || ok=0
-    after=$(find "$crashes" -type f | wc -l)
-    found=$((after - before))
+    new=$(comm -13 <(printf '%s\n' "$before") <(find "$crashes" -type f | sort) | sed '/^$/d')
+    found=$(printf '%s' "$new" | grep -c . || true)
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -n 1)
     coverage=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$log" | tail -n 1 || true)
@@ -77,7 +77,10 @@ for target in "${targets[@]}"; do
         status=1
         echo "fuzz: $target failed; the end of $log:" >&2
         tail -n 40 "$log" >&2
-        find "$crashes" -type f -newer "$log" -o -type f -cnewer "$corpus" 2>/dev/null | head >&2 || true
+        if [ -n "$new" ]; then
+            echo "fuzz: the inputs kept:" >&2
+            printf '%s\n' "$new" >&2
+        fi
     fi
 done
 echo "== fuzz summary (logs in $build/logs, crashes kept in $build/crashes)"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+
 #include "settings/atomic_file.h"
 #include "settings/regular_file.h"
 
