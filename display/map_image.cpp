@@ -2,11 +2,12 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImageReader>
 
 #include <cstring>
 #include <new>
+
+#include "settings/regular_file.h"
 
 namespace {
 
@@ -298,6 +299,23 @@ QImage decodePixels(std::span<const std::byte> bytes, const BitmapHeader& h, std
     return result;
 }
 
+// A pixel may name an index past the end of the colour table (a table of 2 colours and pixels
+// of 255). Qt looks such indices up unchecked when it draws the image, so every table is made as
+// long as the pixels can reach, the missing colours black: such a map is shown as far as it can
+// be, the way the black surfaces would show a colour the table lacks.
+void padColourTable(QImage& image) {
+    const int reachable = image.format() == QImage::Format_Indexed8 ? 256
+                          : image.format() == QImage::Format_Mono   ? 2
+                                                                    : 0;
+    const int present = image.colorCount();
+    if (present >= reachable) {
+        return;
+    }
+    QList<QRgb> table = image.colorTable();
+    table.resize(reachable, qRgb(0, 0, 0));
+    image.setColorTable(table);
+}
+
 MapLoadResult refused(std::string reason) {
     return {false, std::move(reason)};
 }
@@ -316,6 +334,7 @@ MapLoadResult loadMapImage(MapImage& map, std::span<const std::byte> fileBytes) 
         if (loaded.pixels.isNull()) {
             return refused(std::move(reason));
         }
+        padColourTable(loaded.pixels);
         std::memcpy(loaded.fileHeader.data(), fileBytes.data(), kFileHeaderBytes);
         loaded.infoArea.assign(fileBytes.begin() + kFileHeaderBytes,
                                fileBytes.begin() + header.offBits);
@@ -344,25 +363,15 @@ MapLoadResult loadMapImage(MapImage& map, std::span<const std::byte> fileBytes) 
 }
 
 MapLoadResult loadMapImage(MapImage& map, const std::filesystem::path& file) {
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly)) {
-        return refused("cannot open the file: " + input.errorString().toStdString());
+    // Only a regular file is read, and at most the cap: a device reports no size and would
+    // otherwise be read without end, a FIFO would block the start.
+    const FileRead read = readRegularFile(file, kMaxMapFileBytes);
+    if (read.status == FileReadStatus::tooLarge) {
+        return refused("the file has more bytes than any map the program shows (" +
+                       text(kMaxMapFileBytes) + ")");
     }
-    const qint64 size = input.size();
-    if (size > kMaxMapFileBytes) {
-        return refused("the file has " + text(size) +
-                       " bytes, more than any map the program shows (" + text(kMaxMapFileBytes) +
-                       ")");
+    if (!read.ok()) {
+        return refused("cannot open the file: " + read.reason);
     }
-    QByteArray data;
-    try {
-        data = input.readAll();
-    } catch (const std::bad_alloc&) {
-        return refused("not enough memory to read the file (" + text(size) + " bytes)");
-    }
-    if (input.error() != QFileDevice::NoError || (!input.isSequential() && data.size() != size)) {
-        return refused("cannot read the file: " + input.errorString().toStdString());
-    }
-    return loadMapImage(
-        map, std::as_bytes(std::span(data.constData(), static_cast<size_t>(data.size()))));
+    return loadMapImage(map, std::as_bytes(std::span(read.data.data(), read.data.size())));
 }

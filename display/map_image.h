@@ -51,7 +51,8 @@ inline constexpr int32_t kMaxPaletteEntries = 256;
 // bits per pixel uncompressed, 8 bits RLE8, 4 bits RLE4, 24 bits uncompressed; rows bottom-up
 // or (uncompressed only) top-down. Anything else is refused with a reason, and map is left as it
 // was. Pixels a run-length stream skips are black, as they are when the map is drawn over the
-// black surfaces.
+// black surfaces. The decoded colour table always covers every index a pixel can hold (256 for
+// 4 and 8 bits, 2 for 1 bit): a pixel past the file's colour table is black.
 MapLoadResult loadMapImage(MapImage& map, std::span<const std::byte> fileBytes);
 
 // The same for a file, read whole once; a file that cannot be opened or read is refused.

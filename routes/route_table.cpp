@@ -1,7 +1,8 @@
 #include "routes/route_table.h"
 
-#include <fstream>
-#include <system_error>
+#include <istream>
+
+#include "settings/regular_file.h"
 
 namespace {
 
@@ -70,17 +71,15 @@ int32_t loadRouteTable(RouteTable& table, std::istream& in) {
 }
 
 int32_t loadRouteTable(RouteTable& table, const std::filesystem::path& file) {
-    // A folder opens as a stream here but holds no file to read: it is a database that cannot
-    // be opened, not an empty one.
-    std::error_code error;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(file, error)) {
-        in.open(file, std::ios::binary);
-    }
-    if (!in.is_open()) {
+    // Anything but a regular file (a folder, a FIFO, a device) is a database that cannot be
+    // opened: a FIFO would block the start, a device never end. The reader itself stops after
+    // 800 records, so no cap on the bytes is needed.
+    RegularFileBuffer buffer(file);
+    if (!buffer.isOpen()) {
         table = RouteTable{};
         table.routeCount = 1;
         return 1;
     }
+    std::istream in(&buffer);
     return loadRouteTable(table, in);
 }

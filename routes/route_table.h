@@ -34,6 +34,7 @@ struct RouteTable {
 // with more than 30 points keeps its first 30; the rest are read and dropped.
 int32_t loadRouteTable(RouteTable& table, std::istream& in);
 
-// The same for a named file; a file that cannot be opened gives route count 1 with record 0
-// empty, so that the planning works with one empty route.
+// The same for a named file; a file that cannot be opened, or that is not a regular file (a
+// folder, a FIFO, a device), gives route count 1 with record 0 empty, so that the planning works
+// with one empty route.
 int32_t loadRouteTable(RouteTable& table, const std::filesystem::path& file);

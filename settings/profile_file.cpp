@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 #include "settings/atomic_file.h"
+#include "settings/regular_file.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ bool equalNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// One line of the text: its content without the line ending, and where it lies.
+// One line of the text: its content without the line ending, and where it lies. Lines end at
+// LF; a CR right before it (or at the very end of the text) belongs to the ending.
 struct Line {
     size_t begin = 0;       // offset of the first character
     size_t contentEnd = 0;  // offset after the content (before CR LF or LF)
@@ -46,23 +47,19 @@ struct Line {
     std::string_view content;
 };
 
-std::vector<Line> splitLines(std::string_view text) {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t newline = text.find('\n', pos);
-        Line line;
-        line.begin = pos;
-        line.end = newline == std::string_view::npos ? text.size() : newline + 1;
-        line.contentEnd = newline == std::string_view::npos ? text.size() : newline;
-        if (line.contentEnd > line.begin && text[line.contentEnd - 1] == '\r') {
-            --line.contentEnd;
-        }
-        line.content = text.substr(line.begin, line.contentEnd - line.begin);
-        lines.push_back(line);
-        pos = line.end;
+// The line that starts at pos (pos < text.size()). The text is scanned line by line where it is
+// needed, never split up front: a settings file of many megabytes costs no more than its bytes.
+Line lineAt(std::string_view text, size_t pos) {
+    const size_t newline = text.find('\n', pos);
+    Line line;
+    line.begin = pos;
+    line.end = newline == std::string_view::npos ? text.size() : newline + 1;
+    line.contentEnd = newline == std::string_view::npos ? text.size() : newline;
+    if (line.contentEnd > line.begin && text[line.contentEnd - 1] == '\r') {
+        --line.contentEnd;
     }
-    return lines;
+    line.content = text.substr(line.begin, line.contentEnd - line.begin);
+    return line;
 }
 
 // The name of a section line ("[ name ]" gives "name"), or nothing for any other line. A line
@@ -98,110 +95,138 @@ size_t matchingKeyEquals(std::string_view content, std::string_view key) {
     return equals;
 }
 
-// The lines [first, last) of the first section named section, the header line excluded.
-struct SectionSpan {
-    size_t header = 0;
-    size_t first = 0;
-    size_t last = 0;
+// The header line of the first section named section and the offset where its lines begin.
+struct SectionStart {
+    Line header;
+    size_t body = 0;  // offset of the first line after the header
 };
 
-std::optional<SectionSpan> findSection(const std::vector<Line>& lines, std::string_view section) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const auto name = sectionName(lines[i].content);
-        if (!name || !equalNoCase(*name, section)) {
-            continue;
+std::optional<SectionStart> findSection(std::string_view text, std::string_view section) {
+    for (size_t pos = 0; pos < text.size();) {
+        const Line line = lineAt(text, pos);
+        const auto name = sectionName(line.content);
+        if (name && equalNoCase(*name, section)) {
+            return SectionStart{line, line.end};
         }
-        SectionSpan span{i, i + 1, i + 1};
-        while (span.last < lines.size() && !sectionName(lines[span.last].content)) {
-            ++span.last;
-        }
-        return span;
+        pos = line.end;
     }
     return std::nullopt;
+}
+
+// Where key stands in the section, or, when it is missing, the section's last line that is not
+// blank (the header when there is none), after which it is added.
+struct KeyPlace {
+    bool found = false;
+    Line line;  // the key's line, or the line to add it after
+};
+
+KeyPlace findKey(std::string_view text, const SectionStart& section, std::string_view key) {
+    KeyPlace place{false, section.header};
+    for (size_t pos = section.body; pos < text.size();) {
+        const Line line = lineAt(text, pos);
+        if (sectionName(line.content)) {
+            break;
+        }
+        if (matchingKeyEquals(line.content, key) != std::string_view::npos) {
+            return {true, line};
+        }
+        if (!trimBlanks(line.content).empty()) {
+            place.line = line;
+        }
+        pos = line.end;
+    }
+    return place;
 }
 
 std::string_view lineEndingOf(std::string_view text) {
     return text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
 }
 
+// Ends the text's last line when it has no line feed. A last line that ends in a bare CR only
+// needs the LF: that CR already reads as part of its line ending, and a second one would not.
+void completeLastLine(std::string& text, std::string_view ending) {
+    if (text.empty() || text.back() == '\n') {
+        return;
+    }
+    text.append(text.back() == '\r' ? "\n" : ending);
+}
+
+// ending: the line ending of the text as it was before this save, so that every line a save
+// adds ends alike, even when the first one completed a last line that ended in a bare CR.
+void setInPlace(std::string& text, std::string_view section, std::string_view key,
+                std::string_view value, std::string_view ending) {
+    const auto start = findSection(text, section);
+    if (!start) {
+        completeLastLine(text, ending);
+        text.append("[").append(section).append("]").append(ending);
+        text.append(key).append("=").append(value).append(ending);
+        return;
+    }
+    const KeyPlace place = findKey(text, *start, key);
+    const Line& line = place.line;
+    if (place.found) {
+        // Keep the line up to the '=' and the blanks after it, and its line ending.
+        size_t valueStart = line.begin + matchingKeyEquals(line.content, key) + 1;
+        while (valueStart < line.contentEnd && isBlank(text[valueStart])) {
+            ++valueStart;
+        }
+        text.replace(valueStart, line.contentEnd - valueStart, value);
+        return;
+    }
+    // The line the key goes after may be the last one, without a line feed: it is ended first,
+    // or the new key would join it.
+    if (line.end == text.size()) {
+        completeLastLine(text, ending);
+        text.append(key).append("=").append(value).append(ending);
+        return;
+    }
+    std::string added;
+    added.append(key).append("=").append(value).append(ending);
+    text.insert(line.end, added);
+}
+
 }  // namespace
 
 std::optional<std::string> findProfileString(std::string_view text, std::string_view section,
                                              std::string_view key) {
-    const std::vector<Line> lines = splitLines(text);
-    const auto span = findSection(lines, section);
-    if (!span) {
+    const auto start = findSection(text, section);
+    if (!start) {
         return std::nullopt;
     }
-    for (size_t i = span->first; i < span->last; ++i) {
-        const std::string_view content = lines[i].content;
-        const size_t equals = matchingKeyEquals(content, key);
-        if (equals == std::string_view::npos) {
-            continue;
-        }
-        std::string_view value = trimBlanks(content.substr(equals + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front()) {
-            value = value.substr(1, value.size() - 2);
-        }
-        return std::string(value.substr(0, kProfileValueMax));
+    const KeyPlace place = findKey(text, *start, key);
+    if (!place.found) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::string_view content = place.line.content;
+    std::string_view value = trimBlanks(content.substr(matchingKeyEquals(content, key) + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value.substr(0, kProfileValueMax));
 }
 
 std::string setProfileString(std::string_view text, std::string_view section, std::string_view key,
                              std::string_view value) {
-    const std::vector<Line> lines = splitLines(text);
-    const std::string_view ending = lineEndingOf(text);
     std::string out;
     out.reserve(text.size() + key.size() + value.size() + section.size() + 8);
-    const auto span = findSection(lines, section);
-    if (!span) {
-        out.append(text);
-        if (!out.empty() && out.back() != '\n') {
-            out.append(ending);
-        }
-        out.append("[").append(section).append("]").append(ending);
-        out.append(key).append("=").append(value).append(ending);
-        return out;
-    }
-    for (size_t i = span->first; i < span->last; ++i) {
-        const Line& line = lines[i];
-        const size_t equals = matchingKeyEquals(line.content, key);
-        if (equals == std::string_view::npos) {
-            continue;
-        }
-        // Keep the line up to the '=' and the blanks after it, and its line ending.
-        size_t valueStart = line.begin + equals + 1;
-        while (valueStart < line.contentEnd && isBlank(text[valueStart])) {
-            ++valueStart;
-        }
-        out.append(text.substr(0, valueStart));
-        out.append(value);
-        out.append(text.substr(line.contentEnd));
-        return out;
-    }
-    // No such key: add it after the section's last line that is not blank.
-    size_t after = span->header;
-    for (size_t i = span->first; i < span->last; ++i) {
-        if (!trimBlanks(lines[i].content).empty()) {
-            after = i;
-        }
-    }
-    const Line& anchor = lines[after];
-    out.append(text.substr(0, anchor.end));
-    if (anchor.end == anchor.contentEnd) {  // the last line of a text without a final newline
-        out.append(ending);
-    }
-    out.append(key).append("=").append(value).append(ending);
-    out.append(text.substr(anchor.end));
+    out.append(text);
+    setInPlace(out, section, key, value, lineEndingOf(text));
     return out;
+}
+
+std::optional<std::string> readProfileFile(const std::filesystem::path& file) {
+    FileRead read = readRegularFile(file, kMaxProfileFileBytes);
+    if (!read.ok()) {
+        return std::nullopt;
+    }
+    return std::move(read.data);
 }
 
 std::string getPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue,
                                     const std::filesystem::path& file) {
-    if (const auto text = readWholeFile(file)) {
+    if (const auto text = readProfileFile(file)) {
         if (auto value = findProfileString(*text, section, key)) {
             return *value;
         }
@@ -211,12 +236,22 @@ std::string getPrivateProfileString(std::string_view section, std::string_view k
 
 bool writePrivateProfileStrings(std::string_view section,
                                 std::span<const std::pair<std::string, std::string>> entries,
-                                const std::filesystem::path& file) {
-    std::string text = readWholeFile(file).value_or(std::string());
-    for (const auto& [key, value] : entries) {
-        text = setProfileString(text, section, key, value);
+                                const std::filesystem::path& file, std::string* reason) {
+    // Only a file that is not there starts from nothing: one that is there but cannot be read
+    // (no permission, a folder, a device, too large) would lose everything else it holds.
+    FileRead read = readRegularFile(file, kMaxProfileFileBytes);
+    if (!read.ok() && read.status != FileReadStatus::missing) {
+        if (reason != nullptr) {
+            *reason = file.string() + " is not replaced: " + read.reason;
+        }
+        return false;
     }
-    return atomicWriteFile(file, text);
+    std::string text = std::move(read.data);
+    const std::string_view ending = lineEndingOf(text);
+    for (const auto& [key, value] : entries) {
+        setInPlace(text, section, key, value, ending);
+    }
+    return atomicWriteFile(file, text, reason);
 }
 
 int32_t parseProfileInt(std::string_view text) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -13,6 +14,8 @@
 // The first matching section and, within it, the first matching key win.
 
 inline constexpr size_t kProfileValueMax = 99;  // characters of a value that a read takes
+// The largest settings file read; a larger one is taken as unreadable (and so never replaced).
+inline constexpr uint64_t kMaxProfileFileBytes = uint64_t{1} << 30;
 
 // The value of key in section, as stored in the text (trimmed, unquoted, at most 99 characters),
 // or nothing when the text has no such key in that section.
@@ -25,6 +28,10 @@ std::optional<std::string> findProfileString(std::string_view text, std::string_
 std::string setProfileString(std::string_view text, std::string_view section, std::string_view key,
                              std::string_view value);
 
+// The whole text of a settings file, or nothing when there is no such file or it cannot be read
+// (it is not a regular file, is unreadable or is larger than kMaxProfileFileBytes).
+std::optional<std::string> readProfileFile(const std::filesystem::path& file);
+
 // The value from the file, or defaultValue when the file, the section or the key is missing;
 // at most 99 characters either way.
 std::string getPrivateProfileString(std::string_view section, std::string_view key,
@@ -32,10 +39,11 @@ std::string getPrivateProfileString(std::string_view section, std::string_view k
                                     const std::filesystem::path& file);
 
 // Sets the keys in the file in order and replaces the file atomically (its folder and the file
-// are created when missing). False when the file could not be written; the old file is whole.
+// are created when missing). A file that is there but cannot be read is left alone. False when
+// the file was not written (with reason, when given, saying why); the old file is whole.
 bool writePrivateProfileStrings(std::string_view section,
                                 std::span<const std::pair<std::string, std::string>> entries,
-                                const std::filesystem::path& file);
+                                const std::filesystem::path& file, std::string* reason = nullptr);
 
 // A value read as a decimal integer: leading blanks skipped, an optional sign, then the digits
 // up to the first other character; no leading digit gives 0; outside the 32-bit range the

@@ -33,10 +33,12 @@ void setDefaultSettings(SearchSettings& settings) {
 }
 
 void loadSettings(SearchSettings& settings, const std::filesystem::path& file, SettingsView* view) {
+    // The file is read once for all four keys; one that cannot be read counts as no file.
+    const std::string text = readProfileFile(file).value_or(std::string());
     for (const SettingKey& k : kKeys) {
-        const std::string current = std::to_string(settings.*k.value);
-        settings.*k.value =
-            parseProfileInt(getPrivateProfileString(kSection, k.key, current, file));
+        if (const auto value = findProfileString(text, kSection, k.key)) {
+            settings.*k.value = parseProfileInt(*value);
+        }
         if (view != nullptr) {
             view->showSetting(k.field, settings.*k.value);
         }

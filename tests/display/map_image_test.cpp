@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -304,7 +305,15 @@ TEST(LoadMapImage, ReadsTheWholeFileOrNamesWhyNot) {
         const char* name;
         std::filesystem::path file;
     };
-    const Case cases[] = {{"missing file", dir / "missing.dat"}, {"a folder", dir}};
+    // Nothing but a regular file is read: a FIFO without a writer would block and a device
+    // reports no size and never ends.
+    ASSERT_EQ(::mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.dat");
+    const Case cases[] = {
+        {"missing file", dir / "missing.dat"}, {"a folder", dir},
+        {"a FIFO", dir / "fifo.dat"},          {"a link to /dev/zero", dir / "zero.dat"},
+        {"/dev/urandom", "/dev/urandom"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MapImage map;
@@ -312,6 +321,43 @@ TEST(LoadMapImage, ReadsTheWholeFileOrNamesWhyNot) {
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.reason.empty());
         EXPECT_EQ(result.reason.find('\n'), std::string::npos);
+    }
+}
+
+// Pixels whose index lies past the colour table (here 2 or 6 colours, and pixels up to 255) are
+// black on the surfaces, and drawing them reads nothing outside the table.
+TEST(LoadMapImage, PixelsPastTheColourTableAreBlack) {
+    struct Case {
+        const char* name;
+        uint16_t bitsPerPixel;
+        uint32_t colorsUsed;
+        std::vector<uint8_t> row;  // one row of indices
+    };
+    const Case cases[] = {
+        {"8 bits, 2 colours", 8, 2, {0, 1, 2, 255}},
+        {"4 bits, 6 colours", 4, 6, {5, 6, 15, 0}},
+        {"1 bit, 1 colour", 1, 1, {0, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpLayout layout;
+        layout.bitsPerPixel = c.bitsPerPixel;
+        layout.colorsUsed = c.colorsUsed;
+        layout.palette = {qRgb(200, 10, 10), qRgb(10, 200, 10), qRgb(1, 2, 3),
+                          qRgb(4, 5, 6),     qRgb(7, 8, 9),     qRgb(10, 11, 12)};
+        layout.palette.resize(c.colorsUsed);
+        layout.pixelBytes = packRows({c.row, c.row}, c.bitsPerPixel);
+        MapImage map;
+        const MapLoadResult loaded = loadMapImage(map, makeBmp(layout));
+        ASSERT_TRUE(loaded.ok) << loaded.reason;
+        MapSurfaces surfaces;
+        MapViewState view;
+        ASSERT_TRUE(createMapSurfaces(surfaces, map, QSize(4, 2), view).ok);
+        for (int x = 0; x < 4; ++x) {
+            const uint8_t index = c.row[static_cast<size_t>(x)];
+            const QRgb expected = index < c.colorsUsed ? layout.palette[index] : qRgb(0, 0, 0);
+            EXPECT_EQ(surfaces.clean.pixel(x, 0), expected) << "pixel " << x;
+        }
     }
 }
 

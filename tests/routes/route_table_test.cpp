@@ -1,5 +1,7 @@
 #include "routes/route_table.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -108,11 +110,16 @@ TEST(LoadRouteTable, EightHundredAndOneRoutes) {
 }
 
 TEST(LoadRouteTable, MissingFileGivesOneEmptyRoute) {
-    // A folder by the file's name cannot be opened as the file either; reading it must not look
-    // like a file that ends at once (route count 0, number 65535).
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / "korvane_routes_folder_test.tx2";
+    // Nothing but a regular file is a database: a folder must not read like a file that ends at
+    // once (route count 0, number 65535), a FIFO without a writer must not block, and a device
+    // must not be read (/dev/zero would read as an empty table, /dev/urandom as noise).
+    char pattern[] = "/tmp/korvane_routes_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::filesystem::path folder = dir / "folder.tx2";
     std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((dir / "fifo.tx2").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/urandom", dir / "random.tx2");
     struct Case {
         const char* name;
         std::filesystem::path file;
@@ -120,6 +127,9 @@ TEST(LoadRouteTable, MissingFileGivesOneEmptyRoute) {
     const Case cases[] = {
         {"no such file", "/nonexistent/Bus.tx2"},
         {"a folder", folder},
+        {"a FIFO", dir / "fifo.tx2"},
+        {"/dev/zero", "/dev/zero"},
+        {"a link to /dev/urandom", dir / "random.tx2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +141,7 @@ TEST(LoadRouteTable, MissingFileGivesOneEmptyRoute) {
         EXPECT_EQ(table->records[0].pointCount, 0);
         EXPECT_EQ(table->records[1].number, 0);
     }
-    std::filesystem::remove(folder);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(LoadRouteTable, ReadsANamedFile) {

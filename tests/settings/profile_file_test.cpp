@@ -60,6 +60,12 @@ TEST(SetProfileString, WriteRulesKeepOtherBytes) {
         {"CR LF kept", "[options]\r\nK1=1\r\nK2=2\r\n", "[options]\r\nK1=5\r\nK2=2\r\n"},
         {"CR LF used for an added key", "[options]\r\nK2=2\r\n", "[options]\r\nK2=2\r\nK1=5\r\n"},
         {"only the first of two lines", "[options]\nK1=1\nK1=2\n", "[options]\nK1=5\nK1=2\n"},
+        // A last line ending in a bare CR reads without it; the key added after it gets a line
+        // of its own, and the CR does not become part of that line's value.
+        {"bare CR after the section", "[options]\r", "[options]\r\nK1=5\n"},
+        {"bare CR after a key", "[options]\nx=1\r", "[options]\nx=1\r\nK1=5\n"},
+        {"bare CR in a CR LF file, section missing", "[a]\r\n=\r",
+         "[a]\r\n=\r\n[options]\r\nK1=5\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "shell/parameters_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -224,6 +226,70 @@ TEST_F(ParametersDialogTest, OkWritesAllFourValuesAndCloses) {
         for (const char* key : {"K1=", "K2=", "K3=", "skor="}) {
             EXPECT_NE(text.find(key), std::string::npos) << key << " missing in\n" << text;
         }
+    }
+}
+
+// The settings file as a folder, a FIFO, a device, a link, or with odd bytes: the dialog opens at
+// once with the values in force where the file cannot be read, OK closes it and puts the typed
+// value in force, and the file (or what stands in its place) is as the case says.
+TEST_F(ParametersDialogTest, OkOnHostileSettingsFiles) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const TempConfig&, const fs::path&)> prepare;
+        std::function<void(const TempConfig&, const fs::path&)> check;
+    };
+    const Case cases[] = {
+        {"a folder", [](const TempConfig&, const fs::path& file) { fs::create_directory(file); },
+         [](const TempConfig&, const fs::path& file) { EXPECT_TRUE(fs::is_directory(file)); }},
+        {"a FIFO",
+         [](const TempConfig&, const fs::path& file) {
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         },
+         [](const TempConfig&, const fs::path& file) { EXPECT_TRUE(fs::is_fifo(file)); }},
+        {"a link to /dev/zero",
+         [](const TempConfig&, const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+         [](const TempConfig&, const fs::path& file) {
+             EXPECT_EQ(fs::read_symlink(file), "/dev/zero");
+         }},
+        {"a last line ending in a bare CR",
+         [](const TempConfig& config, const fs::path& file) { config.write(file, "[options]\r"); },
+         [](const TempConfig&, const fs::path& file) {
+             EXPECT_EQ(valuesInFile(file), (Values{300, 55, 7, 9}));
+         }},
+        {"a link to a file elsewhere",
+         [](const TempConfig& config, const fs::path& file) {
+             config.write(config.file("elsewhere/mine.ini"), "; mine\n");
+             fs::create_symlink(config.file("elsewhere/mine.ini"), file);
+         },
+         [](const TempConfig& config, const fs::path& file) {
+             EXPECT_TRUE(fs::is_symlink(file));
+             EXPECT_EQ(config.read(config.file("elsewhere/mine.ini")),
+                       "; mine\n[options]\nK1=300\nK2=55\nK3=7\nskor=9\n");
+         }},
+        {"a leftover of a killed save",
+         [](const TempConfig& config, const fs::path& file) {
+             config.write(file.parent_path() / ".korvane.ini.x1Y2z3", "[opt");
+         },
+         [](const TempConfig&, const fs::path& file) {
+             EXPECT_FALSE(fs::exists(file.parent_path() / ".korvane.ini.x1Y2z3"));
+             EXPECT_EQ(valuesInFile(file), (Values{300, 55, 7, 9}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempConfig config;
+        const fs::path file = config.file("korvane.ini");
+        c.prepare(config, file);
+        SearchSettings settings;
+        ParametersDialog dialog(settings, file, m_map.clientArea);
+        dialog.show();
+        EXPECT_EQ(fieldOf(dialog, "K2Field")->text(), QStringLiteral("40"));
+        retype(fieldOf(dialog, "K2Field"), "55");
+        QTest::mouseClick(buttonOf(dialog, "okButton"), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(valuesOf(settings), (Values{300, 55, 7, 9}));
+        c.check(config, file);
     }
 }
 

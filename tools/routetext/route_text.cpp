@@ -6,6 +6,7 @@
 
 #include "routes/route_writer.h"
 #include "settings/atomic_file.h"
+#include "settings/regular_file.h"
 
 namespace {
 
@@ -204,18 +205,19 @@ RouteFileImport importRouteFile(const std::filesystem::path& textFile,
                                 const std::filesystem::path& databaseFile,
                                 std::optional<MapSize> map) {
     RouteFileImport result;
-    const std::optional<std::string> text = readWholeFile(textFile);
-    if (!text) {
-        result.failure = "cannot read " + textFile.string();
+    const FileRead text = readRegularFile(textFile, kMaxRouteTextBytes);
+    if (!text.ok()) {
+        result.failure = "cannot read " + textFile.string() + ": " + text.reason;
         return result;
     }
-    RouteTextImport parsed = importRouteText(*text, map);
+    RouteTextImport parsed = importRouteText(text.data, map);
     if (!parsed.ok()) {
         result.errors = std::move(parsed.errors);
         return result;
     }
-    if (!writeRouteDatabase(databaseFile, parsed.records)) {
-        result.failure = "cannot write " + databaseFile.string();
+    std::string reason;
+    if (!atomicWriteFile(databaseFile, encodeRouteDatabase(parsed.records), &reason)) {
+        result.failure = reason;
     }
     return result;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -56,7 +57,13 @@ struct RouteFileImport {
     bool ok() const { return errors.empty() && failure.empty(); }
 };
 
-// Reads a text file, checks it and, only when every line is right, writes the route database.
+// The largest route text read: 800 routes of 30 points take some 300 KB, so this leaves room
+// for any amount of comments while a device or a runaway file is not read without end.
+inline constexpr uint64_t kMaxRouteTextBytes = uint64_t{64} << 20;
+
+// Reads a text file (a regular file only, at most kMaxRouteTextBytes), checks it and, only when
+// every line is right, writes the route database; a target that is a link is followed, one that
+// is not a regular file (a folder, a device) is never replaced.
 RouteFileImport importRouteFile(const std::filesystem::path& textFile,
                                 const std::filesystem::path& databaseFile,
                                 std::optional<MapSize> map = std::nullopt);
