@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "command_table.h"
+#include "korvane_version.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ std::string helpText() {
         "  --K1 N, --K2 N, --K3 N, --skor N\n"
         "                   replace that setting after loading (a decimal integer, sign allowed)\n"
         "  -h, --help       this text\n"
+        "  -V, --version    the version\n"
         "\n"
         "Commands:\n";
     for (const Command& command : commandTable()) {
@@ -102,7 +104,9 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     const QCommandLineOption helpOption({"h", "help"}, "Shows the commands.");
     const QCommandLineOption routesOption("routes", "The route database.", "FILE");
     const QCommandLineOption settingsOption("settings", "The settings file.", "FILE");
+    const QCommandLineOption versionOption({"V", "version"}, "Shows the version.");
     parser.addOption(helpOption);
+    parser.addOption(versionOption);
     parser.addOption(routesOption);
     parser.addOption(settingsOption);
     for (const SettingOption& setting : kSettingOptions) {
@@ -118,6 +122,10 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     }
     if (parser.isSet(helpOption)) {
         out << helpText();
+        return kExitOk;
+    }
+    if (parser.isSet(versionOption)) {
+        out << kProgram << ' ' << kKorvaneVersion << '\n';
         return kExitOk;
     }
 
