@@ -123,6 +123,8 @@ int main(int argc, char* argv[]) {
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
     guard.reset();
+    // Lets the desktop match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.korvane.Korvane"));
 
     const MapCursors cursors{mapCursor(), destinationCursor()};
 
