@@ -33,8 +33,8 @@ std::vector<Picture> allPictures();
 inline const QString kDesktopId = QStringLiteral("org.korvane.Korvane");
 inline constexpr int kDesktopIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
-// The icon the desktop shows in menus and launchers, size x size pixels, 16 colours: icon 107's
-// drawings enlarged pixel for pixel.
+// The icon the desktop shows in menus and launchers, size x size pixels, 16 colours: the
+// program icon's drawings enlarged pixel for pixel.
 QImage desktopIcon(int size);
 
 // The icon at every size of kDesktopIconSizes with its file name in the hicolor theme, below
