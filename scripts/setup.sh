@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt that are not installed yet. Runs as root,
-# or through sudo for a normal user. Installs nothing when everything is there.
+# Installs the Debian packages of scripts/packages.txt (what building and running need) that are
+# not installed yet, and those of each further list named: "test" (scripts/packages-test.txt,
+# what the tests add) and "package" (scripts/packages-package.txt, what making the Debian package
+# adds). Runs as root, or through sudo for a normal user. Installs nothing when everything is
+# there.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/packages.txt" | grep -v '^$')
+lists=("$here/packages.txt")
+for name in "$@"; do
+    if [ ! -f "$here/packages-$name.txt" ]; then
+        echo "usage: scripts/setup.sh [test] [package]" >&2
+        exit 2
+    fi
+    lists+=("$here/packages-$name.txt")
+done
+
+mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$')
 missing=()
 for package in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)

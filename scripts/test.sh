@@ -3,7 +3,7 @@
 # normal build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-scripts/setup.sh
+scripts/setup.sh test package
 status=0
 for preset in default sanitize; do
     echo "== build ($preset)"

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "korvane_version.h"
 #include "shell/dialog_units.h"
 #include "shell/icons.h"
 #include "shell/static_controls.h"
@@ -62,6 +63,10 @@ AboutDialog::AboutDialog(QWidget* mapWindow) : PopupDialog(mapWindow) {
          TextAlignment::Left);
     text("creditLine2", QRect(42, 38, 76, 9), QStringLiteral("и друзья проекта"),
          TextAlignment::Left);
+    // The version, in the free line between the credits and the note about updates, so that a
+    // user can say which Korvane they run.
+    text("versionLine", QRect(42, 47, 76, 9),
+         QStringLiteral("Версия ") + QString::fromLatin1(kKorvaneVersion), TextAlignment::Left);
     // The frame around the guide's text and picture; it comes last in the template and is
     // drawn beneath what it frames.
     auto* frame = new QGroupBox(client);

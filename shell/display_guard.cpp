@@ -11,11 +11,19 @@ std::string environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
+// The handler in place before the guard's, which every message but the fatal one goes to. Qt
+// calls a handler as a plain function, so what it forwards to can only be kept here.
+QtMessageHandler outerHandler = nullptr;
+
 // Qt's fatal text about a platform runs over several lines and suggests reinstalling the
 // program; one plain line with the display that was tried says what is wrong.
 void handleStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type != QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        if (outerHandler != nullptr) {
+            outerHandler(type, context, message);
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        }
         return;
     }
     const std::string platform = environment("QT_QPA_PLATFORM");
@@ -41,8 +49,11 @@ bool displayNamed(std::string& why) {
     return false;
 }
 
-DisplayGuard::DisplayGuard() : m_previous(qInstallMessageHandler(&handleStartMessage)) {}
+DisplayGuard::DisplayGuard() : m_previous(qInstallMessageHandler(&handleStartMessage)) {
+    outerHandler = m_previous;
+}
 
 DisplayGuard::~DisplayGuard() {
     qInstallMessageHandler(m_previous);
+    outerHandler = nullptr;
 }

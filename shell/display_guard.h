@@ -11,8 +11,8 @@ bool displayNamed(std::string& why);
 
 // Held while the QApplication is constructed. A display that is named but cannot be opened makes
 // Qt abort with a fatal message; under this guard the program instead prints one line naming the
-// display and ends with kNoDisplayExitCode. Qt's other messages of that moment are printed as
-// usual.
+// display and ends with kNoDisplayExitCode. Qt's other messages of that moment go to the
+// handler that was in place before.
 class DisplayGuard {
 public:
     DisplayGuard();

@@ -1,18 +1,22 @@
-// Korvane's entry point: loads the settings, the route database and the map from the working
-// directory, opens the map window maximised with the splash window over it, and runs until the
-// map window is closed.
+// Korvane's entry point: finds the city's folder (the one given, the working directory, or a
+// fallback), loads the settings, the route database and the map, opens the map window maximised
+// with the splash window over it, and runs until the map window is closed.
 //
-// Exit codes: 0 after a normal end; 1 when the map file is refused or its surfaces cannot be
-// made; 2 when the map file is missing; 3 when there is no display to open the window on.
+// Exit codes: 0 after a normal end, --help and --version; 1 when the map file is refused or its
+// surfaces cannot be made; 2 when the map file is missing or the command line is bad; 3 when
+// there is no display to open the window on.
 
 #include <QApplication>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "display/map_image.h"
+#include "korvane_version.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
+#include "shell/command_line.h"
 #include "shell/cursors.h"
 #include "shell/display_guard.h"
 #include "shell/map_window.h"
@@ -25,17 +29,71 @@ constexpr const char* kRouteFile = "Bus.tx2";
 constexpr int kMapRefusedExitCode = 1;
 constexpr int kMapMissingExitCode = 2;
 
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Moves into the city's folder, so that the map and the route database are read from there:
+// the given one, else the working directory when it holds the map, else the first fallback that
+// does. Empty when the map is found; otherwise the message to end with.
+std::string enterCityFolder(const StartRequest& request) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!request.folder.empty()) {
+        fs::current_path(request.folder, error);
+        if (error) {
+            return "cannot open the city folder " + request.folder.string() + ": " +
+                   error.message();
+        }
+    } else if (!fs::exists(kMapFile, error)) {
+        const std::vector<fs::path> fallbacks =
+            fallbackCityFolders(environment("XDG_DATA_HOME"), environment("HOME"),
+                                fs::read_symlink("/proc/self/exe", error), KORVANE_INSTALLED_DEMO);
+        const fs::path found = firstCityFolder(fallbacks, kMapFile);
+        if (!found.empty() && (fs::current_path(found, error), !error)) {
+            return {};
+        }
+        std::string message = std::string("the map file ") + kMapFile +
+                              " is not in the working directory " +
+                              fs::current_path(error).string();
+        for (const fs::path& folder : fallbacks) {
+            message += ", nor in " + folder.string();
+        }
+        return message;
+    }
+    if (!fs::exists(kMapFile, error)) {
+        return std::string("the map file ") + kMapFile + " is not in the city folder " +
+               fs::current_path(error).string();
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     namespace fs = std::filesystem;
+    quietenRuntimeFolderDefaultNote();
+
+    const StartRequest request = parseStartArguments(std::vector<std::string>(argv, argv + argc));
+    switch (request.action) {
+        case StartRequest::Action::help:
+            std::cout << helpText();
+            return 0;
+        case StartRequest::Action::version:
+            std::cout << "korvane " << kKorvaneVersion << '\n';
+            return 0;
+        case StartRequest::Action::badUsage:
+            std::cerr << "korvane: " << request.error << '\n';
+            return kBadUsageExitCode;
+        case StartRequest::Action::run:
+            break;
+    }
 
     // Without the map there is nothing to show: nothing else is read.
-    std::error_code error;
-    if (!fs::exists(kMapFile, error)) {
-        const fs::path directory = fs::current_path(error);
-        std::cerr << "korvane: the map file " << kMapFile << " is not in the working directory "
-                  << directory.string() << '\n';
+    const std::string missing = enterCityFolder(request);
+    if (!missing.empty()) {
+        std::cerr << "korvane: " << missing << '\n';
         return kMapMissingExitCode;
     }
 
@@ -60,8 +118,13 @@ int main(int argc, char* argv[]) {
         return kNoDisplayExitCode;
     }
     auto guard = std::make_unique<DisplayGuard>();
-    QApplication application(argc, argv);
+    // Qt reads options of its own from the words it is given (-style, -platform, ...); the
+    // program's own command line is parsed above, so Qt gets the program's name alone.
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, argv);
     guard.reset();
+    // Lets the desktop match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.korvane.Korvane"));
 
     const MapCursors cursors{mapCursor(), destinationCursor()};
 

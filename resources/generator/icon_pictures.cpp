@@ -82,3 +82,31 @@ QImage iconSmall108() {
     painter.end();
     return toIndexed(image, vgaPalette());
 }
+
+QImage desktopIcon(int size) {
+    // The pixel drawings are enlarged by whole factors only, pixel for pixel, so that every size
+    // stays as crisp as the drawing: 16 and 32 are the drawings themselves, 24 the small one on a
+    // wider margin, 48 the small one three times, 64 and up the large one.
+    const QImage small = iconSmall107().convertToFormat(QImage::Format_ARGB32);
+    const QImage large = iconLarge107().convertToFormat(QImage::Format_ARGB32);
+    const QImage& source = size % 32 == 0 ? large : small;
+    const int factor = size % 32 == 0 ? size / 32 : size % 16 == 0 ? size / 16 : 1;
+    const QImage enlarged =
+        source.scaled(source.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage image = newCanvas(size, size);
+    QPainter painter(&image);
+    preparePainter(painter);
+    painter.drawImage((size - enlarged.width()) / 2, (size - enlarged.height()) / 2, enlarged);
+    painter.end();
+    return toIndexed(image, vgaPalette());
+}
+
+std::vector<Picture> desktopIcons() {
+    std::vector<Picture> icons;
+    for (const int size : kDesktopIconSizes) {
+        const QString folder = QStringLiteral("%1x%1").arg(size);
+        icons.push_back({QStringLiteral("icons/hicolor/%1/apps/%2.png").arg(folder, kDesktopId),
+                         desktopIcon(size)});
+    }
+    return icons;
+}

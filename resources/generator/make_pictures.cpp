@@ -1,10 +1,12 @@
 // korvane-pictures FOLDER: paints every picture of the program and writes it as a PNG file below
-// FOLDER (the resources folder of the source tree), replacing what is there.
+// FOLDER (the resources folder of the source tree), replacing what is there; the desktop icons
+// too.
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <cstdio>
+#include <utility>
 
 #include "resources/generator/pictures.h"
 
@@ -15,7 +17,11 @@ int main(int argc, char** argv) {
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     int failures = 0;
-    for (const Picture& picture : allPictures()) {
+    std::vector<Picture> pictures = allPictures();
+    for (Picture& icon : desktopIcons()) {
+        pictures.push_back(std::move(icon));
+    }
+    for (const Picture& picture : pictures) {
         const QString path = folder.filePath(picture.fileName);
         QDir().mkpath(QFileInfo(path).path());
         QImageWriter writer(path, "png");

@@ -27,3 +27,16 @@ struct Picture {
 
 // Every picture with its file name, in a fixed order.
 std::vector<Picture> allPictures();
+
+// The program's desktop name (its reverse-DNS application id), which names the desktop entry,
+// the AppStream metadata and the icon files.
+inline const QString kDesktopId = QStringLiteral("org.korvane.Korvane");
+inline constexpr int kDesktopIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The icon the desktop shows in menus and launchers, size x size pixels, 16 colours: the
+// program icon's drawings enlarged pixel for pixel.
+QImage desktopIcon(int size);
+
+// The icon at every size of kDesktopIconSizes with its file name in the hicolor theme, below
+// the resources folder; these are installed, not compiled into the program.
+std::vector<Picture> desktopIcons();

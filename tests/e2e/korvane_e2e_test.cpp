@@ -12,6 +12,7 @@
 
 #include "desktop.h"
 #include "korvane_run.h"
+#include "korvane_version.h"
 
 namespace {
 
@@ -131,6 +132,22 @@ TEST_F(Desktop, ClosingTheWindowEndsTheProgramWithExitCode0) {
     EXPECT_EQ(run->exitCode(), 0) << run->standardError().toStdString();
 }
 
+// A session that sets no XDG_RUNTIME_DIR (a root shell, a bare X session): Qt falls back to a
+// folder of its own, and the program says nothing about it.
+class DesktopWithoutRuntimeFolder : public Desktop {
+protected:
+    QProcessEnvironment programEnvironment() const override {
+        QProcessEnvironment environment = Desktop::programEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        return environment;
+    }
+};
+
+TEST_F(DesktopWithoutRuntimeFolder, ComesUpWithoutANoteAboutIt) {
+    const QString message = run->standardError();
+    EXPECT_FALSE(message.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << message.toStdString();
+}
+
 // Start-up failures, without a display.
 class StartUp : public ::testing::Test {
 protected:
@@ -175,6 +192,72 @@ TEST_F(StartUp, NoDisplayGivesAClearLineInsteadOfAnAbort) {
         EXPECT_TRUE(
             message.contains(QStringLiteral("korvane: no display to open the map window on")))
             << message.toStdString();
+    }
+}
+
+// Which city the program opens, told without a display: a run that finds a map goes on to
+// look for a display and ends with 3; one that finds none ends with 2 first.
+TEST_F(StartUp, FolderArgumentAndFallbackCityFolders) {
+    struct Case {
+        const char* name;
+        KorvaneRun::City working;  // what the working folder holds
+        bool userCity;             // a map in XDG_DATA_HOME/korvane/city
+        const char* argument;      // nullptr: none; "data": the user's city folder
+        int exitCode;
+        const char* message;  // part of the one line on standard error
+    };
+    const Case cases[] = {
+        {"the working folder's map", KorvaneRun::City::small, true, nullptr, 3, "no display"},
+        {"no map here: the user's city", KorvaneRun::City::noMap, true, nullptr, 3, "no display"},
+        {"no map anywhere", KorvaneRun::City::noMap, false, nullptr, 2, "korvane/city"},
+        {"a folder given", KorvaneRun::City::noMap, true, "data", 3, "no display"},
+        {"a folder given is not replaced by a fallback", KorvaneRun::City::noMap, true, ".", 2,
+         "is not in the city folder"},
+        {"a folder that is not there", KorvaneRun::City::small, false, "no/such/folder", 2,
+         "cannot open the city folder no/such/folder"},
+        {"an unknown option", KorvaneRun::City::small, false, "--colour", 2,
+         "korvane: Unknown option 'colour'; see korvane --help"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KorvaneRun run(c.working);
+        const QString userCity = QDir(run.dataFolder()).filePath(QStringLiteral("korvane/city"));
+        if (c.userCity) {
+            ASSERT_TRUE(KorvaneRun::writeSmallMap(userCity + QStringLiteral("/ff1.dat")));
+        }
+        QStringList arguments;
+        if (c.argument != nullptr) {
+            arguments << (QString::fromLatin1(c.argument) == QStringLiteral("data")
+                              ? userCity
+                              : QString::fromLatin1(c.argument));
+        }
+        run.start(withoutDisplay(), arguments);
+        ASSERT_TRUE(run.waitForEnd(20000));
+        EXPECT_FALSE(run.crashed());
+        EXPECT_EQ(run.exitCode(), c.exitCode);
+        const QString message = run.standardError();
+        EXPECT_EQ(message.count(QLatin1Char('\n')), 1) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << message.toStdString();
+    }
+}
+
+TEST_F(StartUp, HelpAndVersionPrintWithoutADisplay) {
+    struct Case {
+        const char* option;
+        QString output;  // how standard output starts
+    };
+    const Case cases[] = {
+        {"--help", QStringLiteral("Usage: korvane [FOLDER]\n")},
+        {"--version", QStringLiteral("korvane %1\n").arg(QString::fromLatin1(kKorvaneVersion))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        KorvaneRun run(KorvaneRun::City::noMap);
+        run.start(withoutDisplay(), {QString::fromLatin1(c.option)});
+        ASSERT_TRUE(run.waitForEnd(10000));
+        EXPECT_EQ(run.exitCode(), 0);
+        const QString output = run.standardOutput();
+        EXPECT_TRUE(output.startsWith(c.output)) << output.toStdString();
+        EXPECT_EQ(run.standardError(), QString());
     }
 }
 

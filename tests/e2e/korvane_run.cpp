@@ -21,10 +21,7 @@ KorvaneRun::KorvaneRun(City city)
     const QDir demo(demoFolder());
     const QDir here(m_folder);
     if (city == City::small) {
-        QImage map(64, 48, QImage::Format_Indexed8);
-        map.setColorTable({qRgb(236, 232, 214), qRgb(190, 190, 200)});
-        map.fill(0);
-        map.save(here.filePath(QStringLiteral("ff1.dat")), "BMP");
+        writeSmallMap(here.filePath(QStringLiteral("ff1.dat")));
         return;
     }
     QFile::copy(demo.filePath(QStringLiteral("Bus.tx2")), here.filePath(QStringLiteral("Bus.tx2")));
@@ -44,6 +41,14 @@ KorvaneRun::~KorvaneRun() {
     }
 }
 
+bool KorvaneRun::writeSmallMap(const QString& file) {
+    QDir().mkpath(QFileInfo(file).path());
+    QImage map(64, 48, QImage::Format_Indexed8);
+    map.setColorTable({qRgb(236, 232, 214), qRgb(190, 190, 200)});
+    map.fill(0);
+    return map.save(file, "BMP");
+}
+
 QString KorvaneRun::demoFolder() {
     const QString folder = QStringLiteral(KORVANE_DEMO_DIR);
     return QFileInfo::exists(folder + QStringLiteral("/ff1.dat")) &&
@@ -52,17 +57,21 @@ QString KorvaneRun::demoFolder() {
                : QString();
 }
 
-void KorvaneRun::start(const QProcessEnvironment& environment) {
+QString KorvaneRun::dataFolder() const {
+    return QDir(m_temporary.path()).filePath(QStringLiteral("data"));
+}
+
+void KorvaneRun::start(const QProcessEnvironment& environment, const QStringList& arguments) {
     // A home folder of its own too: nothing the program or its libraries keep there (caches,
     // the print system's per-user defaults) comes from or goes to a real user's.
     QProcessEnvironment own = environment;
     own.insert(QStringLiteral("HOME"), m_temporary.path());
     own.insert(QStringLiteral("XDG_CONFIG_HOME"),
                QDir(m_temporary.path()).filePath(QStringLiteral("config")));
+    own.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder());
     m_process->setProcessEnvironment(own);
     m_process->setWorkingDirectory(m_folder);
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->start(QStringLiteral(KORVANE_BINARY), {});
+    m_process->start(QStringLiteral(KORVANE_BINARY), arguments);
     m_process->waitForStarted(10000);
 }
 

@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -16,11 +17,17 @@ public:
     explicit KorvaneRun(City city = City::demo);
     ~KorvaneRun();
 
+    // Writes the small map (64 x 48 pixels, two colours) to file, making its folder.
+    static bool writeSmallMap(const QString& file);
+
     // The folder holding the demo city, or empty when it is not built.
     static QString demoFolder();
 
     const QString& folder() const { return m_folder; }
-    void start(const QProcessEnvironment& environment);
+    // Starts the program in folder() with the given words after its name. The user's data
+    // folder (XDG_DATA_HOME) is dataFolder(), empty unless a test puts something there.
+    void start(const QProcessEnvironment& environment, const QStringList& arguments = {});
+    QString dataFolder() const;
     // Waits for the end; false when the program was still running after the timeout.
     bool waitForEnd(int timeoutMs);
     qint64 pid() const { return m_process->processId(); }
@@ -28,6 +35,7 @@ public:
     int exitCode() const { return m_process->exitCode(); }
     bool crashed() const { return m_process->exitStatus() != QProcess::NormalExit; }
     QString standardError() { return QString::fromUtf8(m_process->readAllStandardError()); }
+    QString standardOutput() { return QString::fromUtf8(m_process->readAllStandardOutput()); }
 
 private:
     QTemporaryDir m_temporary;

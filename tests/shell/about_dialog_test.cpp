@@ -10,6 +10,7 @@
 #include <QTest>
 #include <functional>
 
+#include "korvane_version.h"
 #include "widget_test_support.h"
 
 namespace {
@@ -42,6 +43,7 @@ TEST(AboutDialog, ControlsStandAtTheirTemplatePlaces) {
         {"developersTitle", Kind::Text, QRect(42, 20, 95, 9), "Разработчики:"},
         {"creditLine1", Kind::Text, QRect(42, 29, 95, 9), nullptr},
         {"creditLine2", Kind::Text, QRect(42, 38, 76, 9), nullptr},
+        {"versionLine", Kind::Text, QRect(42, 47, 76, 9), nullptr},
         {"guideFrame", Kind::Frame, QRect(120, 36, 106, 74), nullptr},
     };
     const QRect client(QPoint(0, 0), dialog.clientArea()->size());
@@ -87,6 +89,19 @@ TEST(AboutDialog, ControlsStandAtTheirTemplatePlaces) {
     EXPECT_EQ(describe(clientGeometry(*icon)),
               describe(QRect(pixelsOf(10, QRect(12, 7, 0, 0)).topLeft(), QSize(32, 32))));
     EXPECT_TRUE(dialog.findChild<QGroupBox*>()->title().isEmpty());
+}
+
+TEST(AboutDialog, ShowsTheVersionClearOfTheOtherTexts) {
+    AboutDialog dialog;
+    const auto* version = dialog.findChild<QLabel*>(QStringLiteral("versionLine"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral("Версия ") + QString::fromLatin1(kKorvaneVersion));
+    for (const char* name : {"creditLine2", "updatesText", "guideFrame", "programIcon"}) {
+        SCOPED_TRACE(name);
+        const QWidget* other = dialog.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(other, nullptr);
+        EXPECT_FALSE(clientGeometry(*version).intersects(clientGeometry(*other)));
+    }
 }
 
 TEST(AboutDialog, IsCentredWithoutCaption) {

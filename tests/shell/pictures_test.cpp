@@ -34,6 +34,33 @@ int distinctOpaqueColours(const QImage& image) {
     return static_cast<int>(colours.size());
 }
 
+// The desktop icons are installed from the source tree rather than compiled in, so they are
+// compared where they lie.
+TEST(Pictures, DesktopIconFilesAreWhatTheDrawingsPaint) {
+    const std::vector<Picture> icons = desktopIcons();
+    ASSERT_EQ(icons.size(), std::size(kDesktopIconSizes));
+    for (size_t i = 0; i < icons.size(); ++i) {
+        const Picture& icon = icons[i];
+        SCOPED_TRACE(icon.fileName.toStdString());
+        const int size = kDesktopIconSizes[i];
+        EXPECT_EQ(icon.image.size(), QSize(size, size));
+        EXPECT_LE(distinctOpaqueColours(icon.image), 16);
+        const QImage file(QStringLiteral(KORVANE_RESOURCES_DIR "/") + icon.fileName);
+        ASSERT_FALSE(file.isNull()) << "missing from the source tree";
+        EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32),
+                  icon.image.convertToFormat(QImage::Format_ARGB32))
+            << "differs from its drawing: run korvane-pictures on the resources folder";
+    }
+    // Enlarged pixel for pixel: each pixel of the drawing becomes a square of the same colour.
+    const QImage large = iconLarge107().convertToFormat(QImage::Format_ARGB32);
+    const QImage biggest = desktopIcon(256).convertToFormat(QImage::Format_ARGB32);
+    for (const QPoint at : {QPoint(0, 0), QPoint(11, 3), QPoint(20, 20), QPoint(31, 31)}) {
+        for (const QPoint inside : {QPoint(0, 0), QPoint(7, 7), QPoint(3, 5)}) {
+            EXPECT_EQ(biggest.pixel(at * 8 + inside), large.pixel(at));
+        }
+    }
+}
+
 TEST(Pictures, HaveTheirSizesAndColourDepths) {
     struct Case {
         const char* resource;

@@ -8,6 +8,7 @@
 
 #include "cli_support.h"
 #include "command_table.h"
+#include "korvane_version.h"
 
 namespace {
 
@@ -394,6 +395,18 @@ TEST_F(Cli, HelpExplainsEveryCommandWithAnExample) {
         for (const char* name : {"--routes FILE", "--settings FILE", "--K1 N", "--skor N"}) {
             EXPECT_NE(run.out.find(name), std::string::npos) << name;
         }
+    }
+}
+
+TEST_F(Cli, VersionPrintsTheProgramsVersionWhateverFollows) {
+    const std::string expected = "korvane-cli " + std::string(kKorvaneVersion) + "\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"-V"}, {"--routes", "none.tx2", "--version"}}) {
+        SCOPED_TRACE(args.back());
+        const CliRun run = runInProcess(args);
+        EXPECT_EQ(run.code, kExitOk);
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, "");
     }
 }
 

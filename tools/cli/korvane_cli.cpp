@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "command_table.h"
+#include "korvane_version.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ std::string helpText() {
         "                   that defines the answers; without it the same answers come, bit for\n"
         "                   bit, from the few samples and segments that can decide them\n"
         "  -h, --help       this text\n"
+        "  -V, --version    the version\n"
         "\n"
         "Commands:\n";
     for (const Command& command : commandTable()) {
@@ -105,7 +107,9 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     const QCommandLineOption helpOption({"h", "help"}, "Shows the commands.");
     const QCommandLineOption routesOption("routes", "The route database.", "FILE");
     const QCommandLineOption settingsOption("settings", "The settings file.", "FILE");
+    const QCommandLineOption versionOption({"V", "version"}, "Shows the version.");
     parser.addOption(helpOption);
+    parser.addOption(versionOption);
     parser.addOption(routesOption);
     parser.addOption(settingsOption);
     const QCommandLineOption literalOption("literal", "Plans on every sample.");
@@ -123,6 +127,10 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     }
     if (parser.isSet(helpOption)) {
         out << helpText();
+        return kExitOk;
+    }
+    if (parser.isSet(versionOption)) {
+        out << kProgram << ' ' << kKorvaneVersion << '\n';
         return kExitOk;
     }
 

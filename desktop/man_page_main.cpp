@@ -1,0 +1,35 @@
+// korvane-cli-man-page TEMPLATE OUT: writes korvane-cli's manual page from the template and the
+// program's --help text.
+
+#include <cstdio>
+#include <string>
+
+#include "desktop/man_page.h"
+#include "korvane_cli.h"
+#include "korvane_version.h"
+#include "settings/atomic_file.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: korvane-cli-man-page TEMPLATE OUT\n");
+        return 2;
+    }
+    const std::optional<std::string> pageTemplate = readWholeFile(argv[1]);
+    if (!pageTemplate) {
+        std::fprintf(stderr, "korvane-cli-man-page: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::string page;
+    std::string why;
+    if (!writeManPage(helpText(), *pageTemplate, kKorvaneVersion, page, why)) {
+        std::fprintf(stderr, "korvane-cli-man-page: %s\n", why.c_str());
+        return 1;
+    }
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (out == nullptr || std::fwrite(page.data(), 1, page.size(), out) != page.size() ||
+        std::fclose(out) != 0) {
+        std::fprintf(stderr, "korvane-cli-man-page: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
