@@ -25,6 +25,7 @@ struct CliSession {
     ListFlags flags;
     std::filesystem::path routesFile;  // where the routes were loaded from
     std::istream* input = nullptr;     // standard input, for commands that read it
+    std::ostream* progress = nullptr;  // standard error as the command runs, for long commands
 };
 
 // A command gets the words after its name. It checks them all before it writes anything, writes

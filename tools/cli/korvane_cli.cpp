@@ -163,6 +163,7 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         }
     }
     session->input = &in;
+    session->progress = &err;
 
     std::vector<std::string> commandArgs;
     for (qsizetype i = 1; i < positional.size(); ++i) {
