@@ -125,9 +125,9 @@ void printSummary(const GtfsImport& result, const std::filesystem::path& folder,
 
 int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
                    std::ostream& err) {
-    const Command& command = *findCommand("gtfs");
     auto usage = [&](const std::string& message) {
-        err << "gtfs: " << message << "; usage: korvane-cli " << command.synopsis << "\n";
+        // The synopsis takes two lines; a usage error is one.
+        err << "gtfs: " << message << "; see korvane-cli --help\n";
         return kExitBadUsage;
     };
     GtfsImportOptions options;
