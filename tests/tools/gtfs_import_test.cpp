@@ -144,6 +144,19 @@ TEST(GtfsImport, TwoRoutesBecomeTwoPairsOfRecordsOnADrawnMap) {
     EXPECT_EQ(mapping[1].rfind("7,0,R7,7,West End - East End,5,", 0), 0u) << mapping[1];
     EXPECT_EQ(mapping[4].rfind("12,1,R12,12,North Gate - South Market,5,", 0), 0u);
 
+    // The drawn map with its world file and .prj serves a later import as a map of its own.
+    for (const char* name : {"ff1.dat", "ff1.wld", "ff1.prj"}) {
+        config.write(config.file(std::string("drawn/") + name), result.files.at(name));
+    }
+    GtfsImportOptions reuse;
+    reuse.mapFile = config.file("drawn/ff1.dat");
+    reuse.worldFile = config.file("drawn/ff1.wld");
+    reuse.crs = config.file("drawn/ff1.prj").string();
+    const GtfsImport again = importFolder(config, FeedFixture::twoRoutes(), reuse);
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.files, result.files);
+    EXPECT_NEAR(again.summary.metresPerPixel, 15, 0.01);
+
     // A trip along route 7 finds it, whichever way the passenger goes.
     EXPECT_EQ(shownNumbers(*table, pointOf(east, 0), pointOf(east, 4)), std::vector<int>{7});
     EXPECT_EQ(shownNumbers(*table, pointOf(east, 4), pointOf(east, 0)), std::vector<int>{7});

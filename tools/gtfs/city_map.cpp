@@ -352,13 +352,16 @@ private:
                          [](const MapStop* a, const MapStop* b) { return a->routes > b->routes; });
         const size_t most = static_cast<size_t>(
             std::max(12.0, static_cast<double>(m_content.width) * m_content.height / 45000.0));
-        std::multimap<std::string, PixelPoint> shown;
+        std::multimap<QString, PixelPoint> shown;  // by the name case-folded: "Fly Top", "Fly top"
         size_t placed = 0;
         for (const MapStop* stop : stops) {
             if (placed == most) {
                 break;
             }
-            const auto [from, to] = shown.equal_range(stop->name);
+            const QString text =
+                QString::fromUtf8(stop->name.data(), static_cast<qsizetype>(stop->name.size()));
+            const QString key = text.toCaseFolded();
+            const auto [from, to] = shown.equal_range(key);
             const bool nearby = std::any_of(from, to, [&](const auto& entry) {
                 return std::hypot(entry.second.x - stop->at.x, entry.second.y - stop->at.y) < 300;
             });
@@ -367,8 +370,6 @@ private:
             }
             const bool busy = placed < 12;
             const QFont f = font(busy ? 13 : 11, busy);
-            const QString text =
-                QString::fromUtf8(stop->name.data(), static_cast<qsizetype>(stop->name.size()));
             const QFontMetricsF metrics(f);
             const double width = metrics.horizontalAdvance(text);
             const double middle = (metrics.ascent() - metrics.descent()) / 2;
@@ -388,7 +389,7 @@ private:
                 if (isFree(box)) {
                     m_taken.push_back(box);
                     haloText(text, f, baseline, Qt::AlignLeft, colour::kInk);
-                    shown.emplace(stop->name, stop->at);
+                    shown.emplace(key, stop->at);
                     ++placed;
                     break;
                 }

@@ -1,7 +1,9 @@
 #include "tools/gtfs/geo_projection.h"
 
+#include <geodesic.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -177,21 +179,29 @@ std::string GeoProjection::name() const {
 }
 
 std::string localProjectionDefinition(GeoPoint centre) {
-    char buffer[200];
-    std::snprintf(buffer, sizeof buffer,
-                  "+proj=tmerc +lat_0=%.7f +lon_0=%.7f +k=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m "
-                  "+no_defs +type=crs",
-                  centre.lat, centre.lon);
+    // As WKT rather than a PROJ string, so that the system has a name in GIS programs.
+    char buffer[1200];
+    std::snprintf(
+        buffer, sizeof buffer,
+        "PROJCRS[\"Transverse Mercator centred on the network (WGS 84)\","
+        "BASEGEOGCRS[\"WGS 84\",DATUM[\"World Geodetic System 1984\","
+        "ELLIPSOID[\"WGS 84\",6378137,298.257223563]],UNIT[\"degree\",0.0174532925199433]],"
+        "CONVERSION[\"Transverse Mercator\",METHOD[\"Transverse Mercator\",ID[\"EPSG\",9807]],"
+        "PARAMETER[\"Latitude of natural origin\",%.7f,ANGLEUNIT[\"degree\",0.0174532925199433]],"
+        "PARAMETER[\"Longitude of natural origin\",%.7f,ANGLEUNIT[\"degree\",0.0174532925199433]],"
+        "PARAMETER[\"Scale factor at natural origin\",1,SCALEUNIT[\"unity\",1]],"
+        "PARAMETER[\"False easting\",0,LENGTHUNIT[\"metre\",1]],"
+        "PARAMETER[\"False northing\",0,LENGTHUNIT[\"metre\",1]]],"
+        "CS[Cartesian,2],AXIS[\"easting\",east,ORDER[1],LENGTHUNIT[\"metre\",1]],"
+        "AXIS[\"northing\",north,ORDER[2],LENGTHUNIT[\"metre\",1]]]",
+        centre.lat, centre.lon);
     return buffer;
 }
 
 double surfaceMetres(GeoPoint a, GeoPoint b) {
-    constexpr double kEarthRadius = 6371008.8;  // mean radius, metres
-    constexpr double kRadians = 3.14159265358979323846 / 180;
-    const double dLat = (b.lat - a.lat) * kRadians;
-    const double dLon = (b.lon - a.lon) * kRadians;
-    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(a.lat * kRadians) * std::cos(b.lat * kRadians) * std::sin(dLon / 2) *
-                         std::sin(dLon / 2);
-    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+    geod_geodesic wgs84;
+    geod_init(&wgs84, 6378137.0, 1 / 298.257223563);
+    double metres = 0;
+    geod_inverse(&wgs84, a.lat, a.lon, b.lat, b.lon, &metres, nullptr, nullptr);
+    return metres;
 }

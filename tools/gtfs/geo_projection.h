@@ -60,5 +60,5 @@ private:
 // shape within a city (the scale grows by less than 0.01 % 40 km from the centre).
 std::string localProjectionDefinition(GeoPoint centre);
 
-// Distance on the earth's surface (a sphere of the mean radius), metres.
+// Distance on the earth's surface (the WGS 84 ellipsoid, through PROJ's geodesics), metres.
 double surfaceMetres(GeoPoint a, GeoPoint b);

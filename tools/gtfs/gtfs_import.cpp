@@ -601,9 +601,7 @@ private:
         summary.mapWidth = m_frame.width;
         summary.mapHeight = m_frame.height;
         summary.mapDrawn = !m_options.mapFile.has_value();
-        summary.projection = summary.mapDrawn
-                                 ? "transverse Mercator centred on the network (WGS 84)"
-                                 : m_frame.projection->name();
+        summary.projection = m_frame.projection->name();
         summary.metresPerPixel =
             summary.mapDrawn
                 ? m_scale
