@@ -352,7 +352,16 @@ TEST(GtfsImport, ASmallerScaleDrawsASmallerMapAndATooLargeOneIsRefused) {
     const GtfsImport coarse = importFolder(config, FeedFixture::twoRoutes(), options);
     ASSERT_TRUE(coarse.ok()) << coarse.error;
     EXPECT_NEAR(coarse.records[0].points.back().x - coarse.records[0].points.front().x, 100, 1);
-    EXPECT_NEAR(coarse.summary.mapWidth, 100 + 2 * kDrawnMapMargin + 1, 1);
+    EXPECT_EQ(coarse.summary.mapWidth, kDrawnMapMinWidth);
+    EXPECT_EQ(coarse.summary.mapHeight, kDrawnMapMinHeight);
+    options.metresPerPixel = 5;
+    const GtfsImport fine = importFolder(config, FeedFixture::twoRoutes(), options);
+    ASSERT_TRUE(fine.ok()) << fine.error;
+    EXPECT_NEAR(fine.summary.mapWidth, 600 + 2 * kDrawnMapMargin + 1, 1);
+    // The fixture's metres are those of a sphere: 2 km north are 1989 m on the ellipsoid.
+    EXPECT_NEAR(fine.summary.mapHeight, 398 + kDrawnMapTopMargin + kDrawnMapBottomMargin + 1, 1);
+    // The network's northernmost point lies just below the top margin.
+    EXPECT_NEAR(fine.records[2].points.front().y, kDrawnMapTopMargin, 1);
 
     options.metresPerPixel = 0.1;  // 30000 pixels for 3 km
     const GtfsImport tooFine = importFolder(config, FeedFixture::twoRoutes(), options);

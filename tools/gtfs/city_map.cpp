@@ -344,7 +344,7 @@ private:
     void paintLabels() {
         std::vector<const MapStop*> stops;
         for (const MapStop& stop : m_content.stops) {
-            if (!stop.name.empty() && stop.routes >= 2) {
+            if (!stop.name.empty()) {
                 stops.push_back(&stop);
             }
         }

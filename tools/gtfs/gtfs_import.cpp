@@ -358,13 +358,15 @@ private:
             extendProjected(result.feed.stops[static_cast<size_t>(stop)].at);
         }
         const double spanMetres = std::max(maxX - minX, maxY - minY);
-        const auto sideFor = [&](double extent, double scale) {
-            return static_cast<int64_t>(std::ceil(extent / scale)) + 2 * kDrawnMapMargin + 1;
+        const auto pixelsFor = [](double extent, double scale) {
+            return static_cast<int64_t>(std::ceil(extent / scale)) + 1;
         };
+        constexpr int kMargins =
+            std::max(2 * kDrawnMapMargin, kDrawnMapTopMargin + kDrawnMapBottomMargin);
         double scale = m_options.metresPerPixel.value_or(kDefaultMetresPerPixel);
-        if (sideFor(spanMetres, scale) > kDrawnMapMaxSide) {
+        if (pixelsFor(spanMetres, scale) + kMargins > kDrawnMapMaxSide) {
             const double smallest =
-                spanMetres / static_cast<double>(kDrawnMapMaxSide - 2 * kDrawnMapMargin - 2);
+                spanMetres / static_cast<double>(kDrawnMapMaxSide - kMargins - 2);
             if (m_options.metresPerPixel) {
                 return "at " + fixed(scale, 2) + " m per pixel the network (" +
                        fixed(spanMetres / 1000, 1) + " km across) needs a map wider than " +
@@ -374,11 +376,18 @@ private:
             // A network this large gets the smallest whole scale that fits.
             scale = std::ceil(smallest);
         }
-        m_frame.width = static_cast<int>(sideFor(maxX - minX, scale));
-        m_frame.height = static_cast<int>(sideFor(maxY - minY, scale));
-        // Pixel centres: (0, 0) lies a margin west and north of the network.
-        m_frame.world = {
-            scale, 0, 0, -scale, minX - kDrawnMapMargin * scale, maxY + kDrawnMapMargin * scale};
+        const int networkWidth = static_cast<int>(pixelsFor(maxX - minX, scale));
+        const int networkHeight = static_cast<int>(pixelsFor(maxY - minY, scale));
+        m_frame.width = std::max(kDrawnMapMinWidth, networkWidth + 2 * kDrawnMapMargin);
+        m_frame.height = std::max(kDrawnMapMinHeight,
+                                  networkHeight + kDrawnMapTopMargin + kDrawnMapBottomMargin);
+        const int left = (m_frame.width - networkWidth) / 2;
+        const int top =
+            kDrawnMapTopMargin +
+            (m_frame.height - networkHeight - kDrawnMapTopMargin - kDrawnMapBottomMargin) / 2;
+        // Pixel centres: (0, 0) lies left and top of the network's western- and northernmost
+        // points by the margins.
+        m_frame.world = {scale, 0, 0, -scale, minX - left * scale, maxY + top * scale};
         m_scale = scale;
         return {};
     }

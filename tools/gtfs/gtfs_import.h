@@ -19,9 +19,13 @@
 // route share its number in two consecutive records, direction 0 first.
 
 inline constexpr double kDefaultMetresPerPixel = 15;  // 40 px of walking are 600 m
-inline constexpr int kDrawnMapMargin = 60;            // pixels around the network
-inline constexpr int kDrawnMapMaxSide = 16384;        // pixels, within what the map reader takes
-inline constexpr double kRingClosureMetres = 30;      // a line ending this near its start is a ring
+inline constexpr int kDrawnMapMargin = 60;            // pixels left and right of the network
+inline constexpr int kDrawnMapTopMargin = 90;         // above it: the title and north arrow
+inline constexpr int kDrawnMapBottomMargin = 80;      // below it: the scale bar and the credit
+inline constexpr int kDrawnMapMinWidth = 640;         // room for the legend side by side
+inline constexpr int kDrawnMapMinHeight = 480;
+inline constexpr int kDrawnMapMaxSide = 16384;    // pixels, within what the map reader takes
+inline constexpr double kRingClosureMetres = 30;  // a line ending this near its start is a ring
 
 struct GtfsImportOptions {
     std::filesystem::path feed;  // a zip archive or a folder
