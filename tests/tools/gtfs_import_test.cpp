@@ -251,6 +251,30 @@ TEST(GtfsImport, RecordsRunTheWayTheTripsCallAtTheirStops) {
     }
 }
 
+TEST(GtfsImport, TheShapeMostTripsUseIsTheRecord) {
+    // Route 7 eastwards: one trip takes a detour north (3 points), two the plain street (5).
+    // Westwards one trip each way: a tie, which the trip listed first decides.
+    TempConfig config;
+    FeedFixture feed = FeedFixture::twoRoutes();
+    feed.addShape("S7D", {{0, 0}, {1500, 900}, {3000, 0}});
+    feed.addTrip("R7", "t7c", 0, "S7D", {"A", "X", "B"});
+    feed.addTrip("R7", "t7d", 0, "S7E", {"A", "X", "B"});
+    feed.addTrip("R7", "t7e", 1, "S7D", {"B", "X", "A"});
+    const GtfsImport result = importFolder(config, feed);
+    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_EQ(result.records.size(), 4u);
+    for (const ImportedRecord& record : result.records) {
+        EXPECT_EQ(record.points.size(), 5u) << record.number << " " << record.direction;
+    }
+    // A second westward trip on the detour makes it the record, turned to run west.
+    feed.addTrip("R7", "t7f", 1, "S7D", {"B", "X", "A"});
+    const GtfsImport detour = importFolder(config, feed);
+    ASSERT_TRUE(detour.ok()) << detour.error;
+    EXPECT_EQ(detour.records[1].points.size(), 3u);
+    EXPECT_TRUE(detour.records[1].reversed);
+    EXPECT_EQ(detour.records[0].points.size(), 5u);
+}
+
 TEST(GtfsImport, AOneWayRingGetsKindOne) {
     struct Case {
         const char* name;

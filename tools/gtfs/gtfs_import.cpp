@@ -85,19 +85,23 @@ int numberOf(std::string_view shortName) {
     return value >= 1 && value <= kMaxRouteNumber ? value : 0;
 }
 
-// The most frequent of the keys, the first seen among equals.
+// The index of the most frequent of the keys (its first occurrence; the first seen wins among
+// equally frequent ones), or -1 for none.
 template <typename Key>
-const Key* mostCommon(const std::vector<Key>& keys) {
-    const Key* best = nullptr;
-    size_t bestCount = 0;
+int mostCommon(const std::vector<Key>& keys) {
+    std::map<Key, std::pair<size_t, size_t>> counts;  // key: how often, first index
     for (size_t i = 0; i < keys.size(); ++i) {
-        const size_t count = static_cast<size_t>(std::count(keys.begin(), keys.end(), keys[i]));
-        if (count > bestCount) {
-            best = &keys[i];
-            bestCount = count;
+        ++counts.try_emplace(keys[i], 0, i).first->second.first;
+    }
+    size_t bestCount = 0;
+    size_t best = 0;
+    for (const auto& [key, seen] : counts) {
+        if (seen.first > bestCount || (seen.first == bestCount && seen.second < best)) {
+            bestCount = seen.first;
+            best = seen.second;
         }
     }
-    return best;
+    return bestCount == 0 ? -1 : static_cast<int>(best);
 }
 
 std::vector<GeoPoint> locatedStops(const GtfsFeed& feed, const std::vector<int>& stops) {
@@ -138,17 +142,18 @@ std::vector<DirectionLine> chooseLines(const GtfsFeed& feed, const std::vector<i
                     shapes.push_back(shape);
                 }
             }
-            if (const int* shape = mostCommon(shapes)) {
-                line.line = feed.shapes[static_cast<size_t>(*shape)];
+            if (const int chosen = mostCommon(shapes); chosen >= 0) {
+                const int shape = shapes[static_cast<size_t>(chosen)];
+                line.line = feed.shapes[static_cast<size_t>(shape)];
                 std::vector<std::vector<int>> patterns;
                 for (const int t : trips) {
                     const GtfsTrip& trip = feed.trips[static_cast<size_t>(t)];
-                    if (trip.shape == *shape && !trip.stops.empty()) {
+                    if (trip.shape == shape && !trip.stops.empty()) {
                         patterns.push_back(trip.stops);
                     }
                 }
-                if (const std::vector<int>* pattern = mostCommon(patterns)) {
-                    line.stops = *pattern;
+                if (const int pattern = mostCommon(patterns); pattern >= 0) {
+                    line.stops = patterns[static_cast<size_t>(pattern)];
                 }
             } else {
                 std::vector<std::vector<int>> patterns;
@@ -158,8 +163,8 @@ std::vector<DirectionLine> chooseLines(const GtfsFeed& feed, const std::vector<i
                         patterns.push_back(trip.stops);
                     }
                 }
-                if (const std::vector<int>* pattern = mostCommon(patterns)) {
-                    line.line = locatedStops(feed, *pattern);
+                if (const int pattern = mostCommon(patterns); pattern >= 0) {
+                    line.line = locatedStops(feed, patterns[static_cast<size_t>(pattern)]);
                     line.fromStops = true;
                 }
             }
