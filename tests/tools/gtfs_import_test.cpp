@@ -273,6 +273,14 @@ TEST(GtfsImport, TheShapeMostTripsUseIsTheRecord) {
     EXPECT_EQ(detour.records[1].points.size(), 3u);
     EXPECT_TRUE(detour.records[1].reversed);
     EXPECT_EQ(detour.records[0].points.size(), 5u);
+    // Trips without a shape travel their stops: three of them outweigh two on the street.
+    for (const char* trip : {"t7h", "t7i", "t7j"}) {
+        feed.addTrip("R7", trip, 0, "", {"A", "X", "B"});
+    }
+    const GtfsImport stops = importFolder(config, feed);
+    ASSERT_TRUE(stops.ok()) << stops.error;
+    EXPECT_TRUE(stops.records[0].fromStops);
+    EXPECT_EQ(stops.records[0].points.size(), 3u);
 }
 
 TEST(GtfsImport, AOneWayRingGetsKindOne) {

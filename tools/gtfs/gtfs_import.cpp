@@ -135,15 +135,20 @@ std::vector<DirectionLine> chooseLines(const GtfsFeed& feed, const std::vector<i
                 continue;
             }
             DirectionLine line{route, direction, {}, {}, false};
-            std::vector<int> shapes;
+            // Each trip travels its shape or, without one, the line through its stops; the line
+            // most trips travel wins.
+            std::vector<std::pair<int, std::vector<int>>> travelled;  // shape, or -1 and stops
             for (const int t : trips) {
-                const int shape = feed.trips[static_cast<size_t>(t)].shape;
-                if (shape >= 0 && !feed.shapes[static_cast<size_t>(shape)].empty()) {
-                    shapes.push_back(shape);
+                const GtfsTrip& trip = feed.trips[static_cast<size_t>(t)];
+                if (trip.shape >= 0) {
+                    travelled.push_back({trip.shape, {}});
+                } else if (locatedStops(feed, trip.stops).size() >= 2) {
+                    travelled.push_back({-1, trip.stops});
                 }
             }
-            if (const int chosen = mostCommon(shapes); chosen >= 0) {
-                const int shape = shapes[static_cast<size_t>(chosen)];
+            const int chosen = mostCommon(travelled);
+            if (chosen >= 0 && travelled[static_cast<size_t>(chosen)].first >= 0) {
+                const int shape = travelled[static_cast<size_t>(chosen)].first;
                 line.line = feed.shapes[static_cast<size_t>(shape)];
                 std::vector<std::vector<int>> patterns;
                 for (const int t : trips) {
@@ -155,18 +160,9 @@ std::vector<DirectionLine> chooseLines(const GtfsFeed& feed, const std::vector<i
                 if (const int pattern = mostCommon(patterns); pattern >= 0) {
                     line.stops = patterns[static_cast<size_t>(pattern)];
                 }
-            } else {
-                std::vector<std::vector<int>> patterns;
-                for (const int t : trips) {
-                    const GtfsTrip& trip = feed.trips[static_cast<size_t>(t)];
-                    if (locatedStops(feed, trip.stops).size() >= 2) {
-                        patterns.push_back(trip.stops);
-                    }
-                }
-                if (const int pattern = mostCommon(patterns); pattern >= 0) {
-                    line.line = locatedStops(feed, patterns[static_cast<size_t>(pattern)]);
-                    line.fromStops = true;
-                }
+            } else if (chosen >= 0) {
+                line.line = locatedStops(feed, travelled[static_cast<size_t>(chosen)].second);
+                line.fromStops = true;
             }
             if (!line.line.empty()) {
                 any = true;

@@ -13,10 +13,10 @@
 // Turns a GTFS feed into the files Korvane reads: the route database Bus.tx2 and the map ff1.dat,
 // with the map's world file ff1.wld, its reference system ff1.prj and routes-mapping.csv.
 //
-// Each route and direction becomes one record: the shape most of its trips use (or, without one,
-// the stops of its most common stop pattern), turned to run the way its trips call at their stops,
-// projected, simplified to at most 30 points and rounded to whole pixels. Both directions of a
-// route share its number in two consecutive records, direction 0 first.
+// Each route and direction becomes one record: the line most of its trips travel (a trip travels
+// its shape or, without one, the line through its stops), turned to run the way its trips call at
+// their stops, projected, simplified to at most 30 points and rounded to whole pixels. Both
+// directions of a route share its number in two consecutive records, direction 0 first.
 
 inline constexpr double kDefaultMetresPerPixel = 15;  // 40 px of walking are 600 m
 inline constexpr int kDrawnMapMargin = 60;            // pixels left and right of the network
