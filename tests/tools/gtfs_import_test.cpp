@@ -473,6 +473,12 @@ TEST(GtfsGeoreference, AStopLandsOnItsPixelOfTheGivenMap) {
     ASSERT_TRUE(again.ok()) << again.error;
     EXPECT_EQ(again.files.at("Bus.tx2"), result.files.at("Bus.tx2"));
 
+    // The same system as a PROJ string, which names a projection rather than a system.
+    options.crs = "+proj=merc +a=6378137 +b=6378137 +units=m";
+    const GtfsImport projString = importFolder(config, withoutShapes(), options);
+    ASSERT_TRUE(projString.ok()) << projString.error;
+    EXPECT_EQ(projString.files.at("Bus.tx2"), result.files.at("Bus.tx2"));
+
     // In UTM zone 30 N the same world file puts the network elsewhere: off this map.
     options.crs = "EPSG:32630";
     const GtfsImport utm = importFolder(config, withoutShapes(), options);

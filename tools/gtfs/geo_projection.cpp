@@ -122,14 +122,18 @@ std::unique_ptr<GeoProjection> GeoProjection::create(std::string_view definition
     proj_log_level(handles->context, PJ_LOG_NONE);
     const std::string text(definition);
     handles->crs = proj_create(handles->context, text.c_str());
+    if (handles->crs != nullptr && !proj_is_crs(handles->crs)) {
+        proj_destroy(handles->crs);
+        handles->crs = nullptr;
+    }
     if (handles->crs == nullptr && text.find("+proj=") != std::string::npos &&
         text.find("+type=crs") == std::string::npos) {
         // A PROJ string names a projection; as a reference system it needs +type=crs.
         handles->crs = proj_create(handles->context, (text + " +type=crs").c_str());
-    }
-    if (handles->crs != nullptr && !proj_is_crs(handles->crs)) {
-        proj_destroy(handles->crs);
-        handles->crs = nullptr;
+        if (handles->crs != nullptr && !proj_is_crs(handles->crs)) {
+            proj_destroy(handles->crs);
+            handles->crs = nullptr;
+        }
     }
     if (handles->crs == nullptr) {
         error = "unknown coordinate reference system '" + text.substr(0, 60) + "'";
