@@ -586,6 +586,7 @@ private:
                 surfaceMetres(line.line.front(), line.line.back()) < kRingClosureMetres &&
                 line.line.size() > 2;
             record.kind = directionsOf[line.route] == 1 && ring ? 1 : 0;
+            record.line = std::move(pixels);
             const bool inside =
                 std::all_of(record.points.begin(), record.points.end(), [&](WholePixel p) {
                     return p.x >= 0 && p.y >= 0 && p.x < m_frame.width && p.y < m_frame.height;
@@ -691,11 +692,7 @@ private:
         }
         for (const ImportedRecord& record : result.records) {
             if (record.fromStops && shaped.count(record.route) == 0) {
-                std::vector<PixelPoint> line;
-                for (const WholePixel& p : record.points) {
-                    line.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
-                }
-                content.streets.push_back({std::move(line), record.route});
+                content.streets.push_back({record.line, record.route});
             }
         }
         std::map<int, std::set<int>> routesAt;

@@ -48,6 +48,7 @@ struct ImportedRecord {
     bool reversed = false;   // the shape ran against the trips' stops and was turned round
     bool fromStops = false;  // no shape: the line joins the stops
     std::vector<WholePixel> points;
+    std::vector<PixelPoint> line;  // the projected line before simplification, in record order
     double deviationPixels = 0;
     double deviationMetres = 0;
 };
