@@ -177,6 +177,7 @@ TEST(GtfsCli, BadInputNamesTheFileAndLineAndWritesNothing) {
         map.save(QString::fromStdString(config.file("map.bmp").string()), "BMP");
         config.write(config.file("good.wld"), "10\n0\n0\n-10\n-23000\n625000\n");
         config.write(config.file("short.wld"), "10\n0\n0\n-10\n-23000\n");
+        config.write(config.file("long.wld"), "10\n0\n0\n-10\n-23000\n625000\n1\n");
         config.write(config.file("wordy.wld"), "10\nzero\n0\n-10\n-23000\n625000\n");
         // An output folder with an older import in it, which must stay as it was.
         const std::filesystem::path out = config.file("city");
@@ -187,6 +188,7 @@ TEST(GtfsCli, BadInputNamesTheFileAndLineAndWritesNothing) {
                   : arg == "WORLD" ? config.file("good.wld").string()
                   : arg == "SHORT" ? config.file("short.wld").string()
                   : arg == "WORDY" ? config.file("wordy.wld").string()
+                  : arg == "LONG"  ? config.file("long.wld").string()
                                    : arg;
             args.push_back(arg);
         }
