@@ -2,6 +2,7 @@
 
 #include "check_command.h"
 #include "explain_command.h"
+#include "gtfs_command.h"
 #include "map_command.h"
 #include "planning_commands.h"
 #include "render_command.h"
@@ -86,6 +87,8 @@ constexpr Command kCommands[] = {
      "does). On any fault each is listed as TEXT:LINE: on standard error, the exit code is 1\n"
      "and OUT is left as it was; otherwise OUT is replaced whole and nothing is printed.",
      "korvane-cli import routes.txt Bus.tx2 --map ff1.dat", false, runImportCommand},
+    {"gtfs", kGtfsSynopsis, kGtfsSummary, "korvane-cli gtfs GTFS_Accra.zip accra", false,
+     runGtfsCommand},
 };
 
 }  // namespace

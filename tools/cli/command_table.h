@@ -25,6 +25,7 @@ struct CliSession {
     ListFlags flags;
     std::filesystem::path routesFile;        // where the routes were loaded from
     std::istream* input = nullptr;           // standard input, for commands that read it
+    std::ostream* progress = nullptr;        // standard error as the command runs, for long ones
     PlanningPath path = PlanningPath::fast;  // --literal: every sample, the reference
 };
 

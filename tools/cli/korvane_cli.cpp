@@ -177,6 +177,7 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     }
     session->input = &in;
     session->path = parser.isSet(literalOption) ? PlanningPath::literal : PlanningPath::fast;
+    session->progress = &err;
 
     std::vector<std::string> commandArgs;
     for (qsizetype i = 1; i < positional.size(); ++i) {

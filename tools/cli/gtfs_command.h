@@ -1,0 +1,23 @@
+#pragma once
+#include <iosfwd>
+#include <span>
+#include <string>
+
+#include "command_table.h"
+
+inline constexpr const char* kGtfsSynopsis =
+    "gtfs FEED OUTDIR [--map FILE --world FILE --crs CRS] [--metres-per-pixel M]\n"
+    "       [--routes ID,ID,...] [--attribution TEXT]";
+inline constexpr const char* kGtfsSummary =
+    "Imports a GTFS feed (a zip archive or a folder) into OUTDIR: Bus.tx2, ff1.dat, ff1.wld,\n"
+    "ff1.prj and routes-mapping.csv, all or none. Each route and direction becomes one record\n"
+    "of at most 30 points. Without --map the command draws the city map itself, at M metres a\n"
+    "pixel (default 15); with --map, --world and --crs the routes go onto that georeferenced\n"
+    "map (world file, and a reference system such as EPSG:32630 or a .prj file). --routes takes\n"
+    "only the given route_ids; --attribution is printed on the drawn map. Progress goes to\n"
+    "standard error, a summary to standard output; bad input names the file and line, exit\n"
+    "code 1, nothing written.";
+
+// Turns a GTFS feed into a route database and a map (tools/gtfs).
+int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
+                   std::ostream& err);
