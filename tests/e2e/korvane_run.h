@@ -28,6 +28,9 @@ public:
     int exitCode() const { return m_process->exitCode(); }
     bool crashed() const { return m_process->exitStatus() != QProcess::NormalExit; }
     QString standardError() { return QString::fromUtf8(m_process->readAllStandardError()); }
+    // What the running program has written to standard error, waiting up to the timeout for
+    // its first line.
+    QString standardErrorSoFar(int timeoutMs);
 
 private:
     QTemporaryDir m_temporary;
