@@ -25,16 +25,10 @@ protected:
 // quick clicks are a first and a second click. The middle button, right releases and pointer
 // moves do nothing.
 //
-// While a trip query waits for its destination the view marks the start: a ring drawn over the
-// view, never on the map surfaces, so the drawn trips and the printout stay as they are.
-//
-//        . . # # # . .       # kStartMarkerColour, 2 pixels wide, radius 5 around the start
-//        . # w w w # .       w white inside the ring
-//        # w w w w w #       the start itself is the ring's centre pixel
-//        # w w + w w #
-//        # w w w w w #
-//        . # w w w # .
-//        . . # # # . .
+// While a trip query waits for its destination the view marks the start: a white disc ringed
+// in kStartMarkerColour, the ring 2 pixels wide with its middle kStartMarkerRadius pixels from
+// the start, drawn over the view and never on the map surfaces, so the drawn trips and the
+// printout stay as they are. It moves with the map when the view scrolls.
 class MapView : public MapCanvas {
 public:
     static constexpr QRgb kStartMarkerColour = qRgb(0, 0, 255);
