@@ -438,16 +438,23 @@ void MapWindow::rightClick(QPoint position) {
     }
 }
 
+// The list is a few letters wide, so the texts carry soft hyphens (U+00AD) where their long
+// words may be broken; they show only where a line ends.
 QString MapWindow::noTripsText() {
-    return QStringLiteral("Маршрутов не найдено — увеличьте «Порог захвата» в Параметрах");
+    return QStringLiteral(
+        "Мар\u00ADшру\u00ADтов не най\u00ADде\u00ADно — уве\u00ADличь\u00ADте "
+        "«По\u00ADрог за\u00ADхва\u00ADта» в Па\u00ADра\u00ADмет\u00ADрах");
 }
 
 QString MapWindow::noZoneRoutesText() {
-    return QStringLiteral("Рядом нет маршрутов — увеличьте «Радиус зоны захвата» в Параметрах");
+    return QStringLiteral(
+        "Ря\u00ADдом нет мар\u00ADшру\u00ADтов — уве\u00ADличь\u00ADте «Ра\u00ADди\u00ADус "
+        "зо\u00ADны за\u00ADхва\u00ADта» в Па\u00ADра\u00ADмет\u00ADрах");
 }
 
 QString MapWindow::noRoutesText() {
-    return QStringLiteral("Маршрутов нет: файл Bus.tx2 пуст или не прочитан");
+    return QStringLiteral(
+        "Мар\u00ADшру\u00ADтов нет: файл Bus.tx2 пуст или не про\u00ADчи\u00ADтан");
 }
 
 void MapWindow::showStartMarker() {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTextOption>
 #include <algorithm>
@@ -101,7 +102,9 @@ void RouteListBox::paintEvent(QPaintEvent* event) {
     const auto widestWord = [this](const QFont& f) {
         const QFontMetricsF metrics(f);
         qreal widest = 0;
-        for (const QString& word : m_placeholder.split(u' ', Qt::SkipEmptyParts)) {
+        // A soft hyphen is a place where a word may be broken: the pieces between must fit.
+        static const QRegularExpression kBreaks(QStringLiteral("[ \u00AD]"));
+        for (const QString& word : m_placeholder.split(kBreaks, Qt::SkipEmptyParts)) {
             widest = std::max(widest, metrics.horizontalAdvance(word));
         }
         return widest;

@@ -837,7 +837,8 @@ TEST_F(MapWindowTest, EmptyResultsShowAPlaceholder) {
     leftClick(QPoint(700, 750));
     ASSERT_EQ(list()->count(), 0);
     EXPECT_EQ(list()->placeholder(), MapWindow::noTripsText());
-    EXPECT_EQ(MapWindow::noTripsText(),
+    // The words carry soft hyphens for the narrow list.
+    EXPECT_EQ(QString(MapWindow::noTripsText()).remove(QChar(0x00AD)),
               "Маршрутов не найдено — увеличьте «Порог захвата» в Параметрах");
     // Drawn in the list's viewport, which shows nothing else.
     const QImage shown = list()->viewport()->grab().toImage();
