@@ -13,7 +13,7 @@ class QWidget;
 // instance and moves the scroll offsets.
 struct MapViewState {
     int32_t scrollX = 0, scrollY = 0;       // map position shown at the view's top-left corner
-    int32_t viewWidth = 0, viewHeight = 0;  // size of the shown part, set once at creation
+    int32_t viewWidth = 0, viewHeight = 0;  // size of the shown part: the map view's own size
     MapPoint start, destination;            // the trip query's two points, map pixels
 };
 
@@ -26,7 +26,8 @@ struct MapSurfaces {
 };
 
 // Makes both surfaces of the map's size, black and then the map over it, and sets the view size
-// from the client area (never changed afterwards). The decoded pixels are freed afterwards.
+// from the client area (the shell keeps it up to date as the view is resized). The decoded
+// pixels are freed afterwards.
 // A surface that cannot be allocated is a failure with its reason; then no surface is kept.
 MapLoadResult createMapSurfaces(MapSurfaces& surfaces, MapImage& map, QSize clientArea,
                                 MapViewState& view);

@@ -20,12 +20,15 @@
 #include "shell/cursors.h"
 #include "shell/display_guard.h"
 #include "shell/map_window.h"
+#include "shell/route_file_notice.h"
 #include "shell/splash_dialog.h"
+#include "shell/world_file.h"
 
 namespace {
 
 constexpr const char* kMapFile = "ff1.dat";
 constexpr const char* kRouteFile = "Bus.tx2";
+constexpr const char* kWorldFile = "ff1.wld";  // the map's scale, when there is one
 constexpr int kMapRefusedExitCode = 1;
 constexpr int kMapMissingExitCode = 2;
 
@@ -102,6 +105,15 @@ int main(int argc, char* argv[]) {
     const fs::path settingsFile = settingsFilePath();
     loadSettings(settings, settingsFile);
 
+    // Without routes the program still runs, with the empty table, and says so.
+    const RouteFileProblem routeProblem = routeFileProblem(kRouteFile);
+    const QString workingDirectory = QString::fromStdString(fs::current_path(error).string());
+    if (routeProblem.found) {
+        std::cerr << routeFileProblemLine(routeProblem, QString::fromLatin1(kRouteFile),
+                                          workingDirectory)
+                         .toStdString()
+                  << '\n';
+    }
     RouteTable routes;
     loadRouteTable(routes, kRouteFile);
 
@@ -135,6 +147,7 @@ int main(int argc, char* argv[]) {
         std::cerr << "korvane: " << failure << '\n';
         return kMapRefusedExitCode;
     }
+    window->setMetresPerPixel(readWorldFileScale(kWorldFile));
     window->showMaximized();
 
     // The splash window is modal over the map window: the map is painted but takes no input
@@ -142,6 +155,10 @@ int main(int argc, char* argv[]) {
     {
         SplashDialog splash(window.get());
         splash.exec();
+    }
+    if (routeProblem.found) {
+        showRouteFileProblem(window.get(), routeProblem, QString::fromLatin1(kRouteFile),
+                             workingDirectory);
     }
     return application.exec();
 }

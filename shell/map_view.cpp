@@ -1,10 +1,33 @@
 #include "shell/map_view.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 
 MapView::MapView(MapSurfaces& surfaces, MapViewState& state, MapViewInput& input, QWidget* parent)
     : MapCanvas(surfaces, state, parent), m_input(input) {}
+
+void MapView::setStartMarker(std::optional<MapPoint> start) {
+    const bool same = start.has_value() == m_startMarker.has_value() &&
+                      (!start || (start->x == m_startMarker->x && start->y == m_startMarker->y));
+    m_startMarker = start;
+    if (!same) {
+        update();
+    }
+}
+
+void MapView::paintEvent(QPaintEvent* event) {
+    MapCanvas::paintEvent(event);
+    if (!m_startMarker) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor(kStartMarkerColour), 2));
+    painter.setBrush(Qt::white);
+    const QPoint centre(m_startMarker->x - view().scrollX, m_startMarker->y - view().scrollY);
+    painter.drawEllipse(centre, kStartMarkerRadius, kStartMarkerRadius);
+}
 
 void MapView::mousePressEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
@@ -37,10 +60,6 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {
-    // Only the vertical wheel scrolls; a horizontal wheel or tilt does nothing.
-    const int delta = event->angleDelta().y();
-    if (delta != 0) {
-        m_input.wheel(delta);
-    }
+    m_input.wheel(*event);
     event->accept();
 }

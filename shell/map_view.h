@@ -1,7 +1,10 @@
 #pragma once
 #include <QPoint>
+#include <optional>
 
 #include "display/map_canvas.h"
+
+class QWheelEvent;
 
 // Where the map view sends the pointer and the wheel: the map window's handlers.
 class MapViewInput {
@@ -9,8 +12,8 @@ public:
     virtual void leftClick(QPoint position) = 0;  // position in view pixels
     virtual void leftRelease() = 0;
     virtual void rightClick(QPoint position) = 0;  // position in view pixels
-    virtual void wheel(int delta) = 0;             // eighths of a degree, positive away from
-                                                   // the user
+    virtual void wheel(const QWheelEvent& event) = 0;
+
 protected:
     ~MapViewInput() = default;
 };
@@ -21,12 +24,25 @@ protected:
 // second press of a double click as a double-click event; it is handled as a press, so that two
 // quick clicks are a first and a second click. The middle button, right releases and pointer
 // moves do nothing.
+//
+// While a trip query waits for its destination the view marks the start: a white disc ringed
+// in kStartMarkerColour, the ring 2 pixels wide with its middle kStartMarkerRadius pixels from
+// the start, drawn over the view and never on the map surfaces, so the drawn trips and the
+// printout stay as they are. It moves with the map when the view scrolls.
 class MapView : public MapCanvas {
 public:
+    static constexpr QRgb kStartMarkerColour = qRgb(0, 0, 255);
+    static constexpr int kStartMarkerRadius = 5;  // map pixels from the start to the ring's middle
+
     MapView(MapSurfaces& surfaces, MapViewState& state, MapViewInput& input,
             QWidget* parent = nullptr);
 
+    // The start to mark (map coordinates), or none; repaints when it changes.
+    void setStartMarker(std::optional<MapPoint> start);
+    std::optional<MapPoint> startMarker() const { return m_startMarker; }
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -35,4 +51,5 @@ protected:
 
 private:
     MapViewInput& m_input;
+    std::optional<MapPoint> m_startMarker;
 };

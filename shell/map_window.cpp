@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,8 +13,10 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 #include <algorithm>
+#include <limits>
 
 #include "display/print_map.h"
 #include "planning/trip_search.h"
@@ -21,6 +24,7 @@
 #include "shell/help_window.h"
 #include "shell/icons.h"
 #include "shell/parameters_dialog.h"
+#include "shell/trip_tooltip.h"
 
 namespace {
 
@@ -96,11 +100,8 @@ MapLoadResult MapWindow::build(MapImage& image) {
     setCentralWidget(central);
 
     // The window opens at the map's size, cut down to what the screen offers, at the top-left
-    // corner of the available area. Laying it out now gives the map view's size in it, which is
-    // the view size for the rest of the run. (Under X11 the window manager's frame is not known
-    // before the window is shown, so a map larger than the screen gets a client area of the
-    // whole available area; maximised, the client is smaller by the title bar, and that many of
-    // the view's last rows lie beyond the visible part.)
+    // corner of the available area. Laying it out now gives the map view's first size; from
+    // then on the view size follows the view (fitViewToWidget).
     const QRect area = availableArea();
     const QSize mapSize(std::max(image.width, 1), std::max(image.height, 1));
     setGeometry(QRect(area.topLeft(), mapSize.boundedTo(area.size())));
@@ -114,10 +115,12 @@ MapLoadResult MapWindow::build(MapImage& image) {
     }
     m_surfacesMade = true;
 
-    m_vertical = {m_verticalBar, &m_state.scrollY, m_state.viewHeight, m_surfaces.height};
-    m_horizontal = {m_horizontalBar, &m_state.scrollX, m_state.viewWidth, m_surfaces.width};
+    m_vertical = {m_verticalBar, &m_state.scrollY, &m_state.viewHeight, m_surfaces.height, {}};
+    m_horizontal = {m_horizontalBar, &m_state.scrollX, &m_state.viewWidth, m_surfaces.width, {}};
     setUpScrollBar(m_vertical);
     setUpScrollBar(m_horizontal);
+    // Every change of the view's size, and every move of it within the window, comes here.
+    m_view->installEventFilter(this);
 
     m_drawer = std::make_unique<OverlayDrawer>(m_routes, m_surfaces, m_state, m_view);
     m_presenter = std::make_unique<ShellPresenter>(*m_drawer, [this] { return createRouteList(); });
@@ -168,10 +171,11 @@ void MapWindow::setUpMenu() {
     accelerator({QKeySequence(Qt::Key_F1)}, &MapWindow::helpCommand);
 }
 
-// The scroll bars. Their range is set once: minimum 0, page the view size, and a maximum that
-// lets the thumb reach one position past the largest position L, as a bar whose range is the map
-// size with a page of the view size does. (A QScrollBar's thumb runs from minimum to maximum, so
-// the maximum is L + 1.) A map no larger than the view gets a disabled bar at 0.
+// The scroll bars. Each range has minimum 0, page the view size, and a maximum that lets the
+// thumb reach one position past the largest position L, as a bar whose range is the map size
+// with a page of the view size does. (A QScrollBar's thumb runs from minimum to maximum, so the
+// maximum is L + 1.) A map no larger than the view gets a disabled bar at 0. The range is set
+// again whenever the view changes size (fitScrollRange).
 //
 // Qt's slider actions map onto the requests of the scroll arithmetic as follows:
 //   SliderSingleStepSub / Add (arrow buttons, their auto-repeat)   -> LineUp / LineDown
@@ -182,15 +186,11 @@ void MapWindow::setUpMenu() {
 //   SliderToMinimum / SliderToMaximum ("Top" / "Bottom")           -> Top / Bottom
 // Qt emits actionTriggered after moving the thumb by its own rule and before the value follows,
 // so the handler puts the thumb where the request table says and the value follows that.
-void MapWindow::setUpScrollBar(const ScrollAxis& axis) {
-    const int32_t largest = largestScrollPosition(axis.mapSize, axis.viewSize);
-    axis.bar->setRange(0, largest >= 0 ? std::min<int64_t>(int64_t{largest} + 1, INT32_MAX) : 0);
-    axis.bar->setPageStep(std::max(axis.viewSize, 1));
+void MapWindow::setUpScrollBar(ScrollAxis& axis) {
     axis.bar->setSingleStep(kScrollLine);
-    axis.bar->setValue(0);
-    axis.bar->setEnabled(largest >= 0);
     axis.bar->setFocusPolicy(Qt::NoFocus);
-    // The wheel over a bar scrolls the map vertically, as over the map itself.
+    fitScrollRange(axis);
+    // The wheel over a bar scrolls the map as over the map itself.
     axis.bar->installEventFilter(this);
 
     const ScrollAxis* which = axis.bar == m_verticalBar ? &m_vertical : &m_horizontal;
@@ -205,6 +205,29 @@ void MapWindow::setUpScrollBar(const ScrollAxis& axis) {
             scroll(*which, ScrollRequest::ThumbPosition, value);
         }
     });
+}
+
+void MapWindow::fitScrollRange(ScrollAxis& axis) {
+    const int32_t largest = largestScrollPosition(axis.mapSize, *axis.viewSize);
+    *axis.position = std::clamp(*axis.position, 0, std::max(largest, 0));
+    // The bar is set to agree with the position; nothing it signals meanwhile is a request.
+    const QSignalBlocker quiet(axis.bar);
+    axis.bar->setRange(0, largest >= 0 ? std::min<int64_t>(int64_t{largest} + 1, INT32_MAX) : 0);
+    axis.bar->setPageStep(std::max(*axis.viewSize, 1));
+    axis.bar->setValue(*axis.position);
+    axis.bar->setEnabled(largest >= 0);
+}
+
+void MapWindow::fitViewToWidget() {
+    const QSize size = m_view->size();
+    if (size.width() == m_state.viewWidth && size.height() == m_state.viewHeight) {
+        return;
+    }
+    m_state.viewWidth = size.width();
+    m_state.viewHeight = size.height();
+    fitScrollRange(m_vertical);
+    fitScrollRange(m_horizontal);
+    m_view->update();
 }
 
 void MapWindow::sliderAction(const ScrollAxis& axis, int action) {
@@ -237,7 +260,7 @@ void MapWindow::sliderAction(const ScrollAxis& axis, int action) {
 
 void MapWindow::scroll(const ScrollAxis& axis, ScrollRequest request, int32_t thumb) {
     const int32_t before = *axis.position;
-    const int32_t after = scrolledPosition(request, before, thumb, axis.viewSize, axis.mapSize);
+    const int32_t after = scrolledPosition(request, before, thumb, *axis.viewSize, axis.mapSize);
     *axis.position = after;
     // The thumb is put back at the position in every case, also when nothing moved (a thumb
     // dragged past L goes back to L); the map is repainted only when it moved.
@@ -247,28 +270,117 @@ void MapWindow::scroll(const ScrollAxis& axis, ScrollRequest request, int32_t th
     }
 }
 
+void MapWindow::scrollBy(const ScrollAxis& axis, int64_t pixels) {
+    scrollTo(axis, int64_t{*axis.position} + pixels);
+}
+
+void MapWindow::scrollTo(const ScrollAxis& axis, int64_t position) {
+    const int32_t before = *axis.position;
+    *axis.position = pixelScrolledPosition(
+        0, std::clamp<int64_t>(position, 0, std::numeric_limits<int32_t>::max()), *axis.viewSize,
+        axis.mapSize);
+    axis.bar->setValue(*axis.position);
+    if (*axis.position != before) {
+        m_view->update();
+    }
+}
+
 bool MapWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel &&
         (watched == m_verticalBar || watched == m_horizontalBar)) {
-        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        if (delta != 0) {
-            wheel(delta);
-        }
+        wheel(*static_cast<QWheelEvent*>(event));
         return true;
     }
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        fitViewToWidget();
+        placeRouteList();
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MapWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    placeRouteList();
+}
+
+void MapWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        placeRouteList();
+    }
+}
+
+// The keys scroll as the bars do; anything else goes on to the menu bar and the accelerators.
+void MapWindow::keyPressEvent(QKeyEvent* event) {
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    constexpr int64_t kFar = std::numeric_limits<int32_t>::max();  // past any limit
+    switch (event->key()) {
+        case Qt::Key_Up:
+            scroll(m_vertical, ScrollRequest::LineUp, 0);
+            break;
+        case Qt::Key_Down:
+            scroll(m_vertical, ScrollRequest::LineDown, 0);
+            break;
+        case Qt::Key_Left:
+            scroll(m_horizontal, ScrollRequest::LineUp, 0);
+            break;
+        case Qt::Key_Right:
+            scroll(m_horizontal, ScrollRequest::LineDown, 0);
+            break;
+        case Qt::Key_PageUp:
+            scroll(m_vertical, ScrollRequest::PageUp, 0);
+            break;
+        case Qt::Key_PageDown:
+            scroll(m_vertical, ScrollRequest::PageDown, 0);
+            break;
+        case Qt::Key_Home:
+            scrollTo(m_vertical, 0);
+            if (control) {
+                scrollTo(m_horizontal, 0);
+            }
+            break;
+        case Qt::Key_End:
+            scrollTo(m_vertical, kFar);
+            if (control) {
+                scrollTo(m_horizontal, kFar);
+            }
+            break;
+        default:
+            QMainWindow::keyPressEvent(event);
+            return;
+    }
+    event->accept();
 }
 
 MapPoint MapWindow::mapPosition(QPoint viewPosition) const {
     return {viewPosition.x() + m_state.scrollX, viewPosition.y() + m_state.scrollY};
 }
 
-void MapWindow::wheel(int delta) {
-    const int32_t before = m_state.scrollY;
-    m_state.scrollY = wheelScrolledPosition(before, delta, m_state.viewHeight, m_surfaces.height);
-    m_verticalBar->setValue(m_state.scrollY);
-    if (m_state.scrollY != before) {
-        m_view->update();
+// A touchpad reports how far the fingers moved in pixels, and a wheel in eighths of a degree;
+// where both come, the pixels are the finer. Either way a positive delta moves the picture down
+// or right, so the view moves toward the map's top or left. Shift turns a vertical wheel into a
+// horizontal one.
+void MapWindow::wheel(const QWheelEvent& event) {
+    QPoint pixels = event.pixelDelta();
+    QPoint angle = event.angleDelta();
+    if (event.modifiers() & Qt::ShiftModifier) {
+        if (pixels.x() == 0) {
+            pixels = QPoint(pixels.y(), 0);
+        }
+        if (angle.x() == 0) {
+            angle = QPoint(angle.y(), 0);
+        }
+    }
+    if (!pixels.isNull()) {
+        scrollBy(m_horizontal, -int64_t{pixels.x()});
+        scrollBy(m_vertical, -int64_t{pixels.y()});
+        return;
+    }
+    if (angle.x() != 0) {
+        scrollBy(m_horizontal, m_horizontal.wheel.pixels(angle.x()));
+    }
+    if (angle.y() != 0) {
+        scrollBy(m_vertical, m_vertical.wheel.pixels(angle.y()));
     }
 }
 
@@ -279,6 +391,7 @@ void MapWindow::leftClick(QPoint position) {
         // what the list holds stay as they are.
         m_flags.awaitingDestination = 1;
         m_state.start = mapPosition(position);
+        showStartMarker();
         return;
     }
     m_flags.listShowsWholeRoutes = 0;
@@ -288,6 +401,18 @@ void MapWindow::leftClick(QPoint position) {
     searchTrips(m_routes, m_settings, m_candidates, m_state.start, m_state.destination);
     rankAndShowTrips(m_candidates, m_settings, *m_presenter);
     m_flags.awaitingDestination = 0;
+    showStartMarker();
+    if (RouteListWindow* list = routeList()) {
+        // Line k stands for slot k: each line tells its trip's walks, ride and score.
+        for (int32_t k = 0; k < m_candidates.shownCount && k < list->listBox()->count(); ++k) {
+            list->setLineToolTip(k,
+                                 tripToolTip(m_routes, m_candidates.slots[static_cast<size_t>(k)],
+                                             m_metresPerPixel));
+        }
+        if (list->listBox()->count() == 0) {
+            list->setPlaceholder(noTripsText());
+        }
+    }
 }
 
 void MapWindow::leftRelease() {
@@ -307,14 +432,52 @@ void MapWindow::rightClick(QPoint position) {
     // A trip query waiting for its destination is abandoned; the cursor is left as it is until
     // the next left release.
     m_flags.awaitingDestination = 0;
+    showStartMarker();
+    if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {
+        list->setPlaceholder(noZoneRoutesText());
+    }
+}
+
+// The list is a few letters wide, so the texts carry soft hyphens (U+00AD) where their long
+// words may be broken; they show only where a line ends.
+QString MapWindow::noTripsText() {
+    return QStringLiteral(
+        "Мар\u00ADшру\u00ADтов не най\u00ADде\u00ADно — уве\u00ADличь\u00ADте "
+        "«По\u00ADрог за\u00ADхва\u00ADта» в Па\u00ADра\u00ADмет\u00ADрах");
+}
+
+QString MapWindow::noZoneRoutesText() {
+    return QStringLiteral(
+        "Ря\u00ADдом нет мар\u00ADшру\u00ADтов — уве\u00ADличь\u00ADте «Ра\u00ADди\u00ADус "
+        "зо\u00ADны за\u00ADхва\u00ADта» в Па\u00ADра\u00ADмет\u00ADрах");
+}
+
+QString MapWindow::noRoutesText() {
+    return QStringLiteral(
+        "Мар\u00ADшру\u00ADтов нет: файл Bus.tx2 пуст или не про\u00ADчи\u00ADтан");
+}
+
+void MapWindow::showStartMarker() {
+    m_view->setStartMarker(m_flags.awaitingDestination == 1 ? std::optional(m_state.start)
+                                                            : std::nullopt);
 }
 
 RouteListWindow* MapWindow::createRouteList() {
     auto* list = new RouteListWindow(this, [this](int line) { chooseRouteLine(line); });
-    // At the top-left corner of the client area, below the menu bar.
     list->move(m_view->mapToGlobal(QPoint(0, 0)));
     list->show();
     return list;
+}
+
+// At the top-left corner of the map view (the client area, below the menu bar), wherever the
+// window is moved, resized, maximised or restored.
+void MapWindow::placeRouteList() {
+    if (RouteListWindow* list = routeList()) {
+        const QPoint corner = m_view->mapToGlobal(QPoint(0, 0));
+        if (list->pos() != corner) {
+            list->move(corner);
+        }
+    }
 }
 
 void MapWindow::chooseRouteLine(int line) {
@@ -332,6 +495,10 @@ void MapWindow::chooseRouteLine(int line) {
 
 void MapWindow::listRoutesCommand() {
     listAllRoutes(m_routes, m_candidates, *m_presenter, m_flags);
+    showStartMarker();
+    if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {
+        list->setPlaceholder(noRoutesText());
+    }
 }
 
 void MapWindow::exitCommand() {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "display/map_image.h"
@@ -32,11 +33,18 @@ struct MapCursors {
 // (query points, scroll offsets, view size, the list flags, the candidate table, the map
 // surfaces).
 //
-// The view size is fixed when the window is made: the window is sized to the map, cut down to
-// the screen's available area, and the map view's size within it (the client area less the menu
-// bar and the scroll bars) becomes ViewWidth x ViewHeight for the whole run, whatever size the
-// window takes later. Where the view widget grows larger (the window is shown maximised), the
-// rest of it shows the background; the scroll ranges follow the fixed view size, not the widget.
+// The window opens at the map's size, cut down to the screen's available area. The view size
+// ViewWidth x ViewHeight is always the map view's own size (the client area less the menu bar
+// and the scroll bars): whenever the view changes size (the window resized, maximised or
+// restored) the scroll ranges and page steps follow it and the scroll positions are put back
+// within the new limits, so every map pixel can be brought into view at every window size.
+// The route list window stays at the map view's top-left corner as the window moves.
+//
+// Scrolling, beside the bars: the wheel (vertical, horizontal, or Shift + wheel for horizontal)
+// 20 pixels a notch, turned away from the user toward the map's top or left; a touchpad by its
+// pixel deltas; and while the window has the keyboard the arrow keys 10 pixels, Page Up/Down one
+// view height, Home/End to the top/bottom and Ctrl+Home/Ctrl+End to the two corners. All keep
+// 0 <= ScrollX <= map width - ViewWidth and 0 <= ScrollY <= map height - ViewHeight.
 class MapWindow : public QMainWindow, private MapViewInput {
 public:
     // Builds the window and its map surfaces from the loaded map image (whose file contents are
@@ -70,33 +78,51 @@ public:
     // a whole route or as a trip with its whole route, by what the list holds.
     void chooseRouteLine(int line);
 
+    // The map's scale, when a world file gives it: trip tooltips then tell metres.
+    void setMetresPerPixel(std::optional<double> metres) { m_metresPerPixel = metres; }
+
+    // The texts an empty route list shows after a query that found nothing.
+    static QString noTripsText();
+    static QString noZoneRoutesText();
+    static QString noRoutesText();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // One scroll bar and the position it moves.
     struct ScrollAxis {
         QScrollBar* bar = nullptr;
         int32_t* position = nullptr;  // ScrollX or ScrollY
-        int32_t viewSize = 0;
+        int32_t* viewSize = nullptr;  // ViewWidth or ViewHeight
         int32_t mapSize = 0;
+        WheelSteps wheel;  // what the wheel has turned toward the next pixel
     };
 
     MapWindow(const RouteTable& routes, SearchSettings& settings, const MapCursors& cursors,
               std::filesystem::path settingsFile);
     MapLoadResult build(MapImage& image);
     void setUpMenu();
-    void setUpScrollBar(const ScrollAxis& axis);
+    void setUpScrollBar(ScrollAxis& axis);
+    void fitScrollRange(ScrollAxis& axis);
+    void fitViewToWidget();
     void sliderAction(const ScrollAxis& axis, int action);
     void scroll(const ScrollAxis& axis, ScrollRequest request, int32_t thumb);
+    void scrollBy(const ScrollAxis& axis, int64_t pixels);
+    void scrollTo(const ScrollAxis& axis, int64_t position);
     RouteListWindow* createRouteList();
+    void placeRouteList();
+    void showStartMarker();
 
     // MapViewInput: the handlers of the map view's pointer and wheel events.
     void leftClick(QPoint position) override;
     void leftRelease() override;
     void rightClick(QPoint position) override;
-    void wheel(int delta) override;
+    void wheel(const QWheelEvent& event) override;
 
     MapPoint mapPosition(QPoint viewPosition) const;
 
@@ -110,6 +136,7 @@ private:
     ListFlags m_flags{};
     CandidateTable m_candidates{};
     bool m_surfacesMade = false;
+    std::optional<double> m_metresPerPixel;
 
     MapView* m_view = nullptr;
     QScrollBar* m_verticalBar = nullptr;

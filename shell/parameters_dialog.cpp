@@ -4,6 +4,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <limits>
 #include <utility>
 
@@ -58,17 +59,23 @@ protected:
 struct FieldSpec {
     int id;
     const char* name;
-    QRect rect;  // dialog units
+    QRect rect;         // dialog units
+    const char* title;  // how a message names the field: its label's words, and the key
 };
 
 // In template order; each field's place, which is not the order of the ids: from top to
 // bottom the dialog shows K1, skor, K2 and K3.
 constexpr FieldSpec kFieldSpecs[] = {
-    {SettingsView::kK1Field, "K1Field", QRect(7, 8, 24, 12)},
-    {SettingsView::kK2Field, "K2Field", QRect(7, 76, 24, 12)},
-    {SettingsView::kK3Field, "K3Field", QRect(7, 100, 24, 12)},
-    {SettingsView::kSkorField, "skorField", QRect(7, 34, 24, 12)},
+    {SettingsView::kK1Field, "K1Field", QRect(7, 8, 24, 12),
+     "«Эффективность захвата маршрута» (K1)"},
+    {SettingsView::kK2Field, "K2Field", QRect(7, 76, 24, 12), "«Порог захвата маршрута» (K2)"},
+    {SettingsView::kK3Field, "K3Field", QRect(7, 100, 24, 12),
+     "«Радиус зоны захвата маршрутов» (K3)"},
+    {SettingsView::kSkorField, "skorField", QRect(7, 34, 24, 12), "«Скорость» (skor)"},
 };
+
+// The order OK checks the fields in: as the dialog shows them, top to bottom.
+constexpr int kCheckOrder[] = {0, 3, 1, 2};
 
 QPushButton* addButton(QWidget* parent, const DialogUnits& units, const QRect& rect,
                        const QString& text, int id, const char* name) {
@@ -201,7 +208,36 @@ QLineEdit* ParametersDialog::field(int id) const {
     return nullptr;
 }
 
+QString ParametersDialog::refusalText(int id) {
+    for (const FieldSpec& spec : kFieldSpecs) {
+        if (spec.id == id) {
+            return QString::fromUtf8(spec.title) +
+                   QStringLiteral(": нужно целое число от %1 до %2.")
+                       .arg(kSmallestValue)
+                       .arg(kLargestValue);
+        }
+    }
+    return {};
+}
+
+bool ParametersDialog::acceptable(const QString& text) {
+    // fieldValue gives 0 for anything that is no number and for numbers beyond 32 bits, so
+    // "at least 1" also refuses those.
+    return fieldValue(text) >= kSmallestValue;
+}
+
 void ParametersDialog::acceptSettings() {
+    for (const int i : kCheckOrder) {
+        QLineEdit* edit = m_fields[i];
+        if (!acceptable(edit->text())) {
+            QMessageBox box(QMessageBox::Warning, windowTitle(), refusalText(kFieldSpecs[i].id),
+                            QMessageBox::Ok, this);
+            box.exec();
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+            return;
+        }
+    }
     m_settings.K1 = fieldValue(field(SettingsView::kK1Field)->text());
     m_settings.K2 = fieldValue(field(SettingsView::kK2Field)->text());
     m_settings.K3 = fieldValue(field(SettingsView::kK3Field)->text());

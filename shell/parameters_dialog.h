@@ -12,8 +12,12 @@
 // with OK, Cancel and RESET. It opens at the top-left corner of the map window's client area.
 // On opening it reads the settings file again and shows what it holds, so that a file edited
 // by hand meanwhile takes effect even if the dialog is cancelled.
-//   OK      the four fields into the settings (a field that is not a number gives 0), then
-//           the settings file is written and the dialog closes
+//   OK      each field must hold a whole number from 1 to 2147483647 (each setting is a strict
+//           upper bound or a divisor, so 0 would show no trip or zone route ever again). The
+//           first field that does not, top to bottom, is named in a message with the range,
+//           gets the keyboard, and the dialog stays open with nothing written. Otherwise the
+//           four fields go into the settings, the settings file is written and the dialog
+//           closes. A value read from the file is shown as it is, also outside the range.
 //   RESET   the default settings, the file written, the dialog closes (fields not refreshed)
 //   Cancel, Esc, the close box: the dialog closes; the values read at opening stay in force
 // The shell runs it modal over the map window (exec).
@@ -31,6 +35,13 @@ public:
 
     // The edit field of a setting, by its id (SettingsView::kK1Field to kSkorField), or null.
     QLineEdit* field(int id) const;
+
+    static constexpr int32_t kSmallestValue = 1;
+    static constexpr int32_t kLargestValue = 2147483647;
+    // Whether OK takes a field's text.
+    static bool acceptable(const QString& text);
+    // The message that refuses the field with this id.
+    static QString refusalText(int id);
 
 private:
     void acceptSettings();  // OK

@@ -3,7 +3,11 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
+#include <QTextOption>
+#include <algorithm>
 
 #include "shell/dialog_units.h"
 
@@ -19,8 +23,12 @@ constexpr int kListY = 4;
 constexpr int kListWidth = 28;
 constexpr int kListHeight = 155;
 
-// Paints every line as a plain one: no selection, focus frame or hover colour, so that the list
-// never shows a highlighted line, also right after a choice.
+// The smallest size the placeholder's font is cut down to so that its words fit the narrow
+// list; a word that still does not fit is broken.
+constexpr double kSmallestPlaceholderPoints = 6;
+
+// Paints the lines without a focus frame or hover colour: the one highlight the list shows is
+// the chosen line's, also while another line has the keyboard or the pointer.
 class PlainLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -28,7 +36,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem plain(option);
-        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        plain.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+        if (plain.state & QStyle::State_Selected) {
+            // Highlighted alike whether or not the list's window has the keyboard.
+            plain.state |= QStyle::State_Active;
+        }
         QStyledItemDelegate::paint(painter, plain, index);
     }
 };
@@ -37,7 +49,7 @@ public:
 
 RouteListBox::RouteListBox(std::function<void(int)> chosen, QWidget* parent)
     : QListWidget(parent), m_chosen(std::move(chosen)) {
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A list box with a vertical scroll bar shows it only while its lines do not fit (a
@@ -50,11 +62,61 @@ RouteListBox::RouteListBox(std::function<void(int)> chosen, QWidget* parent)
     setItemDelegate(new PlainLineDelegate(this));
 }
 
+QItemSelectionModel::SelectionFlags RouteListBox::selectionCommand(const QModelIndex& /*index*/,
+                                                                   const QEvent* /*event*/) const {
+    return QItemSelectionModel::NoUpdate;
+}
+
+int RouteListBox::chosenLine() const {
+    const QModelIndexList chosen = selectionModel()->selectedIndexes();
+    return chosen.isEmpty() ? -1 : chosen.front().row();
+}
+
+void RouteListBox::setPlaceholder(const QString& text) {
+    m_placeholder = text;
+    // The narrow list breaks the text into short rows; the pointer resting on it shows it whole.
+    setToolTip(text);
+    viewport()->update();
+}
+
+void RouteListBox::choose(int row) {
+    selectionModel()->select(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    m_chosen(row);
+}
+
 void RouteListBox::chooseIfMoved(int before) {
     const int row = currentRow();
     if (row != before && row >= 0 && row < count()) {
-        m_chosen(row);
+        choose(row);
     }
+}
+
+void RouteListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (count() != 0 || m_placeholder.isEmpty()) {
+        return;
+    }
+    QPainter painter(viewport());
+    const QRectF area = QRectF(viewport()->rect()).adjusted(2, 2, -2, -2);
+    QFont font = this->font();
+    const auto widestWord = [this](const QFont& f) {
+        const QFontMetricsF metrics(f);
+        qreal widest = 0;
+        // A soft hyphen is a place where a word may be broken: the pieces between must fit.
+        static const QRegularExpression kBreaks(QStringLiteral("[ \u00AD]"));
+        for (const QString& word : m_placeholder.split(kBreaks, Qt::SkipEmptyParts)) {
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        }
+        return widest;
+    };
+    while (font.pointSizeF() > kSmallestPlaceholderPoints && widestWord(font) > area.width()) {
+        font.setPointSizeF(std::max(kSmallestPlaceholderPoints, font.pointSizeF() - 0.5));
+    }
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(area, m_placeholder, option);
 }
 
 void RouteListBox::mousePressEvent(QMouseEvent* event) {
@@ -66,7 +128,7 @@ void RouteListBox::mousePressEvent(QMouseEvent* event) {
     const QModelIndex pressed = indexAt(event->position().toPoint());
     QListWidget::mousePressEvent(event);  // makes the pressed line current
     if (pressed.isValid()) {
-        m_chosen(pressed.row());
+        choose(pressed.row());
     }
 }
 
@@ -105,6 +167,15 @@ RouteListWindow::RouteListWindow(QWidget* owner, std::function<void(int)> chosen
 
 void RouteListWindow::clearLines() {
     m_list->clear();
+    m_list->setPlaceholder(QString());
+}
+
+void RouteListWindow::setLineToolTip(int line, const QString& text) {
+    m_list->item(line)->setToolTip(text);
+}
+
+void RouteListWindow::setPlaceholder(const QString& text) {
+    m_list->setPlaceholder(text);
 }
 
 void RouteListWindow::addLine(const QString& text) {

@@ -3,16 +3,28 @@
 #include <QWidget>
 #include <functional>
 
-// The list box of the route list window: route numbers in the order added, never sorted, never
-// highlighted. A press of the left button on a line, or a move of the current line by keyboard
-// (or by dragging over the lines with the left button), is a choice of that line; pressing the
-// current line again counts too. Nothing else that moves the current line is a choice (Qt makes
-// the first line current when the list gets the keyboard other than by a click).
+// The list box of the route list window: route numbers in the order added, never sorted. A press
+// of the left button on a line, or a move of the current line by keyboard (or by dragging over
+// the lines with the left button), is a choice of that line; pressing the current line again
+// counts too. Nothing else that moves the current line is a choice (Qt makes the first line
+// current when the list gets the keyboard other than by a click). The chosen line is shown
+// highlighted, and only that one; emptying the list forgets it. An empty list may show a
+// placeholder: a short text in its viewport, which is no line and cannot be chosen.
 class RouteListBox : public QListWidget {
 public:
     explicit RouteListBox(std::function<void(int)> chosen, QWidget* parent = nullptr);
 
+    // The highlighted line, or -1.
+    int chosenLine() const;
+
+    void setPlaceholder(const QString& text);
+    const QString& placeholder() const { return m_placeholder; }
+
 protected:
+    // Qt never selects a line by itself: only a choice does.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -20,8 +32,10 @@ protected:
 
 private:
     void chooseIfMoved(int before);
+    void choose(int row);
 
     std::function<void(int)> m_chosen;
+    QString m_placeholder;
 };
 
 // The small window over the top-left corner of the map that lists route numbers: a frameless
@@ -33,8 +47,13 @@ public:
     // chosen(k) is called with the line chosen; k is always a line of the list.
     RouteListWindow(QWidget* owner, std::function<void(int)> chosen);
 
+    // Empties the list, with its highlight and its placeholder.
     void clearLines();
     void addLine(const QString& text);
+    // What a pointer resting on line k shows; k must be a line of the list.
+    void setLineToolTip(int line, const QString& text);
+    // Shown while the list is empty, until it is emptied again.
+    void setPlaceholder(const QString& text);
 
     RouteListBox* listBox() const { return m_list; }
 

@@ -47,15 +47,20 @@ int32_t scrolledPosition(ScrollRequest request, int32_t position, int32_t thumb,
     return position;
 }
 
-int32_t wheelScrolledPosition(int32_t position, int32_t delta, int32_t viewSize, int32_t mapSize) {
+int32_t pixelScrolledPosition(int32_t position, int64_t pixels, int32_t viewSize, int32_t mapSize) {
     const int32_t largest = largestScrollPosition(mapSize, viewSize);
     if (largest < 0) {
         return 0;
     }
-    // Integer division truncates toward zero, which is the rounding wanted for negative deltas.
-    const int64_t moved = int64_t{position} + delta / kWheelDivisor;
-    if (moved > largest) {
-        return largest;
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{position} + pixels, 0, largest));
+}
+
+int32_t WheelSteps::pixels(int32_t delta) {
+    if ((delta > 0 && m_left < 0) || (delta < 0 && m_left > 0)) {
+        m_left = 0;
     }
-    return limitBelow(moved);
+    // Integer division truncates toward zero, so the rest keeps the turn's sign.
+    const int64_t turned = int64_t{m_left} + delta;
+    m_left = static_cast<int32_t>(turned % kWheelDivisor);
+    return static_cast<int32_t>(-(turned / kWheelDivisor));
 }

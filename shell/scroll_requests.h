@@ -36,7 +36,20 @@ int32_t largestScrollPosition(int32_t mapSize, int32_t viewSize);
 int32_t scrolledPosition(ScrollRequest request, int32_t position, int32_t thumb, int32_t viewSize,
                          int32_t mapSize);
 
-// The new vertical position after one wheel event. Each event's delta is divided by 6 on its own,
-// truncated toward zero, so a delta of -5 to 5 moves nothing; a positive delta (the wheel turned
-// away from the user) moves the view down the map. Above L becomes L, else below 0 becomes 0.
-int32_t wheelScrolledPosition(int32_t position, int32_t delta, int32_t viewSize, int32_t mapSize);
+// The new position after moving by a number of map pixels (positive: further down or right),
+// from the wheel, a touchpad or the keyboard: limited to 0 .. L, and 0 when L < 0.
+int32_t pixelScrolledPosition(int32_t position, int64_t pixels, int32_t viewSize, int32_t mapSize);
+
+// Turns a wheel's deltas (eighths of a degree, one notch is 120, positive when turned away from
+// the user or to the left) into map pixels to scroll by: 20 pixels a notch, toward the start of
+// the map for a positive delta, as every desktop program scrolls. A high-resolution wheel sends a
+// notch in several smaller deltas; what a delta leaves over after whole pixels is kept for the
+// next one in the same direction, so eight deltas of 15 move 20 pixels as one of 120 does. A
+// turn the other way starts afresh.
+class WheelSteps {
+public:
+    int32_t pixels(int32_t delta);
+
+private:
+    int32_t m_left = 0;  // eighths of a degree not yet turned into a pixel, same sign as the turn
+};

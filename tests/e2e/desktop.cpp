@@ -263,6 +263,26 @@ bool Desktop::clickable(MapPoint point) const {
            point.y < visible.height() - 20;
 }
 
+std::optional<std::pair<MapPoint, MapPoint>> Desktop::findTripQuery(int least) const {
+    for (int i = 0; i < oracle.routes->routeCount; ++i) {
+        const RouteRecord& route = oracle.routes->records[static_cast<size_t>(i)];
+        for (int k = 1; k + 2 < route.pointCount; ++k) {
+            const MapPoint start{route.x[static_cast<size_t>(k)] + 6,
+                                 route.y[static_cast<size_t>(k)] + 8};
+            const MapPoint destination{route.x[static_cast<size_t>(k + 2)] - 8,
+                                       route.y[static_cast<size_t>(k + 2)] + 6};
+            if (!clickable(start) || !clickable(destination)) {
+                continue;
+            }
+            const int shown = oracle.shownTrips(start, destination);
+            if (shown >= least && shown <= kListedAtMost) {
+                return std::pair{start, destination};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 void Desktop::parkPointer() const {
     session->moveTo(QPoint(session->screenSize().width() - 3, 200));
 }

@@ -7,8 +7,10 @@
 #include <QRect>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "display/map_surfaces.h"
@@ -23,6 +25,7 @@
 inline constexpr QRgb kWalkRed = qRgb(255, 0, 0);
 inline constexpr QRgb kRideGreen = qRgb(0, 128, 0);
 inline constexpr QRgb kBlack = qRgb(0, 0, 0);
+inline constexpr int kListedAtMost = 10;  // lines the route list shows without scrolling
 
 void pause(int ms);
 
@@ -91,6 +94,10 @@ protected:
     // the top-left corner.
     bool clickable(MapPoint point) const;
     QPoint onScreen(MapPoint point) const { return origin + QPoint(point.x, point.y); }
+    // A start and a destination near two points of one route, a little off it so that the
+    // walking legs show, both clickable, where the query shows from `least` to kListedAtMost
+    // trips; none when the visible map has no such pair.
+    std::optional<std::pair<MapPoint, MapPoint>> findTripQuery(int least) const;
     // Moves the pointer out of the screenshots' way, over the vertical scroll bar.
     void parkPointer() const;
     // The route list's lines as seen on the screen: each run of rows with dark (text) pixels at

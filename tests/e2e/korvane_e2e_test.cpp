@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kListedAtMost = 10;  // lines the route list shows without scrolling
-
 TEST_F(Desktop, ComesUpMaximisedAndTheSplashGoesAfterTwoSeconds) {
     const QString state = session->propertyOf(mapWindow, QStringLiteral("_NET_WM_STATE"));
     EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")))
@@ -39,23 +37,7 @@ TEST_F(Desktop, ComesUpMaximisedAndTheSplashGoesAfterTwoSeconds) {
 }
 
 TEST_F(Desktop, TripQueryFillsTheListAndAChosenLineDrawsItsRoute) {
-    // A start and a destination near two points of one route, a little off it so that the
-    // walking legs show, where the query shows a few trips.
-    std::optional<std::pair<MapPoint, MapPoint>> query;
-    for (int i = 0; i < oracle.routes->routeCount && !query; ++i) {
-        const RouteRecord& route = oracle.routes->records[static_cast<size_t>(i)];
-        for (int k = 1; k + 2 < route.pointCount && !query; ++k) {
-            const MapPoint start{route.x[static_cast<size_t>(k)] + 6,
-                                 route.y[static_cast<size_t>(k)] + 8};
-            const MapPoint destination{route.x[static_cast<size_t>(k + 2)] - 8,
-                                       route.y[static_cast<size_t>(k + 2)] + 6};
-            const int shown = oracle.shownTrips(start, destination);
-            if (clickable(start) && clickable(destination) && shown >= 2 &&
-                shown <= kListedAtMost) {
-                query = {start, destination};
-            }
-        }
-    }
+    const std::optional<std::pair<MapPoint, MapPoint>> query = findTripQuery(2);
     ASSERT_TRUE(query) << "no trip query in the visible part of the demo city";
     const auto [start, destination] = *query;
 

@@ -78,3 +78,11 @@ void KorvaneRun::start(const QProcessEnvironment& environment, const QStringList
 bool KorvaneRun::waitForEnd(int timeoutMs) {
     return m_process->waitForFinished(timeoutMs);
 }
+
+QString KorvaneRun::standardErrorSoFar(int timeoutMs) {
+    m_process->setReadChannel(QProcess::StandardError);
+    if (m_process->bytesAvailable() == 0) {
+        m_process->waitForReadyRead(timeoutMs);
+    }
+    return standardError();
+}

@@ -36,6 +36,9 @@ public:
     bool crashed() const { return m_process->exitStatus() != QProcess::NormalExit; }
     QString standardError() { return QString::fromUtf8(m_process->readAllStandardError()); }
     QString standardOutput() { return QString::fromUtf8(m_process->readAllStandardOutput()); }
+    // What the running program has written to standard error, waiting up to the timeout for
+    // its first line.
+    QString standardErrorSoFar(int timeoutMs);
 
 private:
     QTemporaryDir m_temporary;

@@ -13,7 +13,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "shell/dialog_units.h"
 #include "shell/help_window.h"
 #include "shell/parameters_dialog.h"
+#include "shell/trip_tooltip.h"
 
 namespace {
 
@@ -86,11 +90,17 @@ QAction* command(QMenuBar* bar, const QString& text) {
     return nullptr;
 }
 
-void wheel(QWidget* widget, int delta) {
+// A wheel or touchpad event: angle in eighths of a degree, pixels from a touchpad.
+void wheel(QWidget* widget, QPoint angle, QPoint pixels = QPoint(),
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPointF at(10, 10);
-    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, widget->mapToGlobal(at), pixels, angle, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
+}
+
+void wheel(QWidget* widget, int delta) {
+    wheel(widget, QPoint(0, delta));
 }
 
 // Whether the action opens a modal dialog of the given type; check looks at it before it is
@@ -199,24 +209,78 @@ TEST_F(MapWindowTest, ViewSizeIsTheClientAreaLessMenuAndScrollBars) {
     EXPECT_EQ(horizontal->pageStep(), state.viewWidth);
 }
 
-TEST_F(MapWindowTest, ResizingLeavesViewSizeAndRangesAlone) {
+// The view size is the view's own, at every window size, and the bars follow it; each size is
+// scrolled to both ends, where the view shows the map's corners at its own corners.
+TEST_F(MapWindowTest, ViewSizeAndScrollRangesFollowTheWindow) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const MapViewState before = window->viewState();
-    const int verticalMaximum = window->verticalBar()->maximum();
-    const int horizontalMaximum = window->horizontalBar()->maximum();
+    const QImage& map = window->surfaces().working;
     const auto steps = {
-        +[](MapWindow& w) { w.resize(420, 300); }, +[](MapWindow& w) { w.showMaximized(); },
-        +[](MapWindow& w) { w.showNormal(); }, +[](MapWindow& w) { w.resize(790, 590); }};
-    for (const auto& step : steps) {
-        step(*window);
+        +[](MapWindow& w) { w.resize(800, 500); }, +[](MapWindow& w) { w.showMaximized(); },
+        +[](MapWindow& w) { w.showNormal(); },     +[](MapWindow& w) { w.resize(420, 300); },
+        +[](MapWindow& w) { w.resize(790, 590); },
+    };
+    int step = 0;
+    for (const auto& resize : steps) {
+        SCOPED_TRACE(step++);
+        // Each size starts from the far end of the one before, which may now lie past the end.
+        resize(*window);
         QApplication::processEvents();
-        EXPECT_EQ(window->viewState().viewWidth, before.viewWidth);
-        EXPECT_EQ(window->viewState().viewHeight, before.viewHeight);
-        EXPECT_EQ(window->verticalBar()->maximum(), verticalMaximum);
-        EXPECT_EQ(window->horizontalBar()->maximum(), horizontalMaximum);
-        EXPECT_EQ(window->verticalBar()->pageStep(), before.viewHeight);
-        EXPECT_EQ(window->horizontalBar()->pageStep(), before.viewWidth);
+        const MapViewState& state = window->viewState();
+        ASSERT_EQ(QSize(state.viewWidth, state.viewHeight), view->size());
+        const int32_t lastX = MapFixture::kWidth - state.viewWidth;
+        const int32_t lastY = MapFixture::kHeight - state.viewHeight;
+        EXPECT_LE(state.scrollX, lastX);
+        EXPECT_LE(state.scrollY, lastY);
+        EXPECT_EQ(window->horizontalBar()->value(), state.scrollX);
+        EXPECT_EQ(window->verticalBar()->value(), state.scrollY);
+        EXPECT_EQ(window->verticalBar()->maximum(), lastY + 1);
+        EXPECT_EQ(window->horizontalBar()->maximum(), lastX + 1);
+        EXPECT_EQ(window->verticalBar()->pageStep(), state.viewHeight);
+        EXPECT_EQ(window->horizontalBar()->pageStep(), state.viewWidth);
+
+        QTest::keyClick(window.get(), Qt::Key_Home, Qt::ControlModifier);
+        QImage shown = view->grab().toImage();
+        EXPECT_EQ(shown.pixel(0, 0), map.pixel(0, 0));
+        EXPECT_EQ(shown.copy(0, 0, 50, 50), map.copy(0, 0, 50, 50).convertToFormat(shown.format()));
+
+        QTest::keyClick(window.get(), Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(state.scrollX, lastX);
+        EXPECT_EQ(state.scrollY, lastY);
+        shown = view->grab().toImage();
+        ASSERT_EQ(shown.size(), view->size());
+        const QRect corner(shown.width() - 50, shown.height() - 50, 50, 50);
+        EXPECT_EQ(shown.copy(corner),
+                  map.copy(corner.translated(lastX, lastY)).convertToFormat(shown.format()))
+            << "the map's bottom-right corner at the view's";
+    }
+    // A map no larger than the view in one direction: its bar is disabled at 0.
+    window->showNormal();
+    window->resize(MapFixture::kWidth + 100, 400);
+    QApplication::processEvents();
+    if (view->width() > MapFixture::kWidth) {
+        EXPECT_FALSE(window->horizontalBar()->isEnabled());
+        EXPECT_EQ(window->viewState().scrollX, 0);
+    }
+}
+
+TEST_F(MapWindowTest, RouteListFollowsTheMapView) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    leftClick(QPoint(100, 106));
+    RouteListWindow* routeList = window->routeList();
+    ASSERT_NE(routeList, nullptr);
+    const auto steps = {
+        +[](MapWindow& w) { w.move(120, 90); },   +[](MapWindow& w) { w.resize(600, 400); },
+        +[](MapWindow& w) { w.showMaximized(); }, +[](MapWindow& w) { w.showNormal(); },
+        +[](MapWindow& w) { w.move(33, 44); },
+    };
+    int step = 0;
+    for (const auto& change : steps) {
+        SCOPED_TRACE(step++);
+        change(*window);
+        QApplication::processEvents();
+        EXPECT_EQ(routeList->pos(), view->mapToGlobal(QPoint(0, 0)));
     }
 }
 
@@ -338,48 +402,118 @@ TEST_F(MapWindowTest, ThumbTrackingRepaintsLive) {
     EXPECT_EQ(paints.take(), 0);
 }
 
-TEST_F(MapWindowTest, Wheel) {
+TEST_F(MapWindowTest, WheelAndTouchpad) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     PaintCounter paints(view);
-    const int32_t largest = MapFixture::kHeight - window->viewState().viewHeight;
+    const MapViewState& state = window->viewState();
+    const int32_t lastY = MapFixture::kHeight - state.viewHeight;
+    const int32_t lastX = MapFixture::kWidth - state.viewWidth;
     struct Case {
         const char* name;
-        int from;
-        int delta;
-        int to;  // -1: L
+        QPoint from;  // -1: L, -2: L - 5
+        QPoint angle;
+        QPoint pixels;
+        Qt::KeyboardModifiers modifiers;
+        QPoint to;  // -1: L
     };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
     const Case cases[] = {
-        {"a notch away from the user moves the view down the map", 0, 120, 20},
-        {"a notch toward the user moves it up", 40, -120, 20},
-        {"a delta of 5 moves nothing", 40, 5, 40},
-        {"a delta of -5 moves nothing", 40, -5, 40},
-        {"a delta of 11 moves one pixel", 40, 11, 41},
-        {"a delta of -11 moves one pixel", 40, -11, 39},
-        {"past the end stops at L", -2, 120, -1},
-        {"past the start stops at 0", 7, -120, 0},
-        {"at 0 toward the user stays", 0, -120, 0},
+        {"a notch away from the user moves the view up the map",
+         {0, 40},
+         {0, 120},
+         {},
+         none,
+         {0, 20}},
+        {"a notch toward the user moves it down", {0, 0}, {0, -120}, {}, none, {0, 20}},
+        {"a delta of 5 moves nothing", {0, 40}, {0, 5}, {}, none, {0, 40}},
+        {"a delta of -11 moves one pixel", {0, 40}, {0, -11}, {}, none, {0, 41}},
+        {"past the end stops at L", {0, -2}, {0, -120}, {}, none, {0, -1}},
+        {"past the start stops at 0", {0, 7}, {0, 120}, {}, none, {0, 0}},
+        {"at 0 away from the user stays", {0, 0}, {0, 120}, {}, none, {0, 0}},
+        {"a horizontal wheel to the left", {40, 0}, {120, 0}, {}, none, {20, 0}},
+        {"a horizontal wheel to the right", {40, 0}, {-120, 0}, {}, none, {60, 0}},
+        {"horizontally past the end", {-2, 0}, {-120, 0}, {}, none, {-1, 0}},
+        {"Shift + wheel toward the user moves right",
+         {40, 30},
+         {0, -120},
+         {},
+         Qt::ShiftModifier,
+         {60, 30}},
+        {"a two-finger swipe in both directions", {0, 0}, {}, {-3, -7}, none, {3, 7}},
+        {"a swipe moves by its pixels", {100, 100}, {0, 120}, {0, 33}, none, {100, 67}},
+        {"a swipe past the ends stops there", {-2, 4}, {}, {-400, 400}, none, {-1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int from = c.from == -2 ? largest - 5 : c.from;
-        const int to = c.to == -1 ? largest : c.to;
-        window->verticalBar()->setSliderDown(true);
-        window->verticalBar()->setSliderPosition(from);
-        window->verticalBar()->setSliderDown(false);
-        ASSERT_EQ(window->viewState().scrollY, from);
+        const auto x = [&](int v) { return v == -1 ? lastX : v == -2 ? lastX - 5 : v; };
+        const auto y = [&](int v) { return v == -1 ? lastY : v == -2 ? lastY - 5 : v; };
+        window->horizontalBar()->setValue(x(c.from.x()));
+        window->verticalBar()->setValue(y(c.from.y()));
+        ASSERT_EQ(state.scrollX, x(c.from.x()));
+        ASSERT_EQ(state.scrollY, y(c.from.y()));
         paints.take();
-        wheel(view, c.delta);
-        EXPECT_EQ(window->viewState().scrollY, to);
-        EXPECT_EQ(window->verticalBar()->value(), to);
-        EXPECT_EQ(window->viewState().scrollX, 0);
-        EXPECT_EQ(paints.take() > 0, to != from);
+        wheel(view, c.angle, c.pixels, c.modifiers);
+        EXPECT_EQ(state.scrollX, x(c.to.x()));
+        EXPECT_EQ(state.scrollY, y(c.to.y()));
+        EXPECT_EQ(window->horizontalBar()->value(), state.scrollX);
+        EXPECT_EQ(window->verticalBar()->value(), state.scrollY);
+        EXPECT_EQ(paints.take() > 0, c.from != c.to);
     }
-    // Over a scroll bar the wheel scrolls the map the same way, the horizontal bar included.
-    window->verticalBar()->setValue(0);
+    // Over a scroll bar the wheel scrolls the map the same way.
+    window->horizontalBar()->setValue(0);
+    window->verticalBar()->setValue(100);
     wheel(window->horizontalBar(), 120);
-    EXPECT_EQ(window->viewState().scrollY, 20);
-    EXPECT_EQ(window->viewState().scrollX, 0);
+    EXPECT_EQ(state.scrollY, 80);
+    wheel(window->verticalBar(), QPoint(-120, 0));
+    EXPECT_EQ(state.scrollX, 20);
+}
+
+TEST_F(MapWindowTest, ScrollKeys) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const MapViewState& state = window->viewState();
+    const int32_t lastY = MapFixture::kHeight - state.viewHeight;
+    const int32_t lastX = MapFixture::kWidth - state.viewWidth;
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPoint from;  // -1: L
+        QPoint to;    // -1: L, -3: the view's height or width
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Case cases[] = {
+        {"down", Qt::Key_Down, none, {5, 0}, {5, 10}},
+        {"down at the end", Qt::Key_Down, none, {5, -1}, {5, -1}},
+        {"up", Qt::Key_Up, none, {5, 25}, {5, 15}},
+        {"up near the start", Qt::Key_Up, none, {5, 4}, {5, 0}},
+        {"right", Qt::Key_Right, none, {0, 5}, {10, 5}},
+        {"right at the end", Qt::Key_Right, none, {-1, 5}, {-1, 5}},
+        {"left", Qt::Key_Left, none, {4, 5}, {0, 5}},
+        {"page down", Qt::Key_PageDown, none, {5, 0}, {5, -3}},
+        {"page down near the end", Qt::Key_PageDown, none, {5, -1}, {5, -1}},
+        {"page up", Qt::Key_PageUp, none, {5, 30}, {5, 0}},
+        {"home", Qt::Key_Home, none, {40, 300}, {40, 0}},
+        {"end", Qt::Key_End, none, {40, 300}, {40, -1}},
+        {"ctrl+home", Qt::Key_Home, Qt::ControlModifier, {40, 300}, {0, 0}},
+        {"ctrl+end", Qt::Key_End, Qt::ControlModifier, {40, 300}, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto x = [&](int v) { return v == -1 ? lastX : v == -3 ? state.viewWidth : v; };
+        const auto y = [&](int v) { return v == -1 ? lastY : v == -3 ? state.viewHeight : v; };
+        window->horizontalBar()->setValue(x(c.from.x()));
+        window->verticalBar()->setValue(y(c.from.y()));
+        QTest::keyClick(window.get(), c.key, c.modifiers);
+        EXPECT_EQ(state.scrollX, x(c.to.x()));
+        EXPECT_EQ(state.scrollY, y(c.to.y()));
+        EXPECT_EQ(window->horizontalBar()->value(), state.scrollX);
+        EXPECT_EQ(window->verticalBar()->value(), state.scrollY);
+    }
+    // Keys that do not scroll go on: F1 still opens the help.
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_NE(helpWindowOf(*window), nullptr);
 }
 
 // The trip query states: each row of the state table, with what it leaves in the list.
@@ -453,7 +587,7 @@ TEST_F(MapWindowTest, TripQueryStates) {
                 case 'S':
                     window->verticalBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
                     window->horizontalBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-                    wheel(view, -120);
+                    wheel(view, 120);
                     EXPECT_EQ(window->viewState().scrollY, window->viewState().viewHeight - 20);
                     break;
             }
@@ -560,11 +694,19 @@ TEST_F(MapWindowTest, ChosenTripIsDrawnAloneWithItsWholeRoute) {
         EXPECT_FALSE(drawnIn(surfaces, band(other)));
         // The route before the boarding point is drawn black.
         EXPECT_TRUE(colourIn(surfaces, QRect(60, y - 1, 30, 3), qRgb(0, 0, 0)));
+        // The chosen line alone is highlighted.
+        EXPECT_EQ(list->item(line)->text().toStdString(),
+                  std::to_string(table.slots[static_cast<size_t>(line)].routeNumber));
+        EXPECT_EQ(window->routeList()->listBox()->chosenLine(), line);
+        for (int i = 0; i < list->count(); ++i) {
+            EXPECT_EQ(list->item(i)->isSelected(), i == line) << i;
+        }
     }
-    // Nothing is ever shown selected.
-    for (int i = 0; i < window->routeList()->listBox()->count(); ++i) {
-        EXPECT_FALSE(window->routeList()->listBox()->item(i)->isSelected());
-    }
+    // A new query forgets the highlight.
+    leftClick(QPoint(100, 106));
+    leftClick(QPoint(700, 106));
+    EXPECT_EQ(window->routeList()->listBox()->chosenLine(), -1);
+    EXPECT_TRUE(window->routeList()->listBox()->selectedItems().isEmpty());
 }
 
 TEST_F(MapWindowTest, ChosenRouteIsDrawnAlone) {
@@ -578,9 +720,17 @@ TEST_F(MapWindowTest, ChosenRouteIsDrawnAlone) {
     };
     const QImage unchosen = list->grab().toImage();
     click(2);  // route 27, y = 400
-    // The chosen line looks like the others: nothing is highlighted.
+    // The chosen line is highlighted: it alone looks different.
     EXPECT_EQ(list->currentRow(), 2);
-    EXPECT_EQ(list->grab().toImage(), unchosen);
+    const QImage chosen = list->grab().toImage();
+    const QRect chosenRect =
+        list->visualItemRect(list->item(2)).translated(list->viewport()->pos());
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect rect = list->visualItemRect(list->item(i)).translated(list->viewport()->pos());
+        EXPECT_EQ(chosen.copy(rect) == unchosen.copy(rect), i != 2) << i;
+    }
+    EXPECT_TRUE(chosen.copy(chosenRect).pixelColor(2, chosenRect.height() / 2) ==
+                list->palette().color(QPalette::Active, QPalette::Highlight));
     EXPECT_TRUE(colourIn(surfaces, band(400), qRgb(0, 128, 0)));
     EXPECT_FALSE(drawnIn(surfaces, QRect(0, 0, MapFixture::kWidth, 390)));
     EXPECT_FALSE(drawnIn(surfaces, QRect(0, 410, MapFixture::kWidth, 500)));
@@ -592,15 +742,185 @@ TEST_F(MapWindowTest, ChosenRouteIsDrawnAlone) {
     click(2);
     EXPECT_TRUE(colourIn(surfaces, band(400), qRgb(0, 128, 0)));
 
-    // A keyboard move to a line is a choice too; the line with the keyboard is not highlighted
-    // either.
+    // A keyboard move to a line is a choice too, and the highlight moves with it.
     list->setFocus();
-    const QImage focused = list->grab().toImage();
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_TRUE(colourIn(surfaces, band(112), qRgb(0, 128, 0)));
     EXPECT_FALSE(drawnIn(surfaces, QRect(0, 390, MapFixture::kWidth, 20)));
-    EXPECT_EQ(list->grab().toImage(), focused);
+    EXPECT_EQ(window->routeList()->listBox()->chosenLine(), 1);
+    EXPECT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(lines(*window), (std::vector<std::string>{"5", "12", "27", "3"}));
+}
+
+// Each line of a trip query tells its trip: start and destination 6 pixels off routes 0 and 1,
+// 600 pixels apart, so both walks are 6 pixels and the ride 600; the score is
+// (600 / 9 + 6 + 6) / (600 + 1) = 0.1309..., 130 per mille.
+TEST_F(MapWindowTest, TripLinesTellWalksRideAndScore) {
+    const auto ask = [this] {
+        leftClick(QPoint(100, 106));
+        leftClick(QPoint(700, 106));
+    };
+    struct Case {
+        const char* name;
+        std::optional<double> metresPerPixel;
+        const char* unitText;  // the walks and the ride in that unit
+    };
+    const Case cases[] = {
+        {"map pixels", std::nullopt, "6 пикс.|600 пикс.|6 пикс."},
+        {"metres from the world file", 2.5, "15 м|1500 м|15 м"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setMetresPerPixel(c.metresPerPixel);
+        ask();
+        const CandidateTable& table = window->candidates();
+        ASSERT_EQ(table.shownCount, 2);
+        const QStringList units = QString::fromUtf8(c.unitText).split(u'|');
+        for (int line = 0; line < 2; ++line) {
+            SCOPED_TRACE(line);
+            const TripCandidate& slot = table.slots[static_cast<size_t>(line)];
+            // The table's own numbers are those of the picture above.
+            EXPECT_DOUBLE_EQ(slot.boarding.walk, 6);
+            EXPECT_DOUBLE_EQ(slot.alighting.walk, 6);
+            EXPECT_DOUBLE_EQ(slot.ride, 600);
+            EXPECT_EQ(static_cast<int>(slot.score * 1000), 130);
+            const QString expected = QStringLiteral(
+                                         "Маршрут %1\nпешком до посадки: %2\n"
+                                         "в маршрутке: %3\nпешком от высадки: %4\n"
+                                         "оценка: 130 ‰")
+                                         .arg(slot.routeNumber)
+                                         .arg(units[0], units[1], units[2]);
+            EXPECT_EQ(window->routeList()->listBox()->item(line)->toolTip().toStdString(),
+                      expected.toStdString());
+        }
+    }
+    // Zone queries and the listing list whole routes, without trip tooltips.
+    rightClick(QPoint(400, 100));
+    EXPECT_TRUE(window->routeList()->listBox()->item(0)->toolTip().isEmpty());
+}
+
+TEST(TripToolTip, TellsTheDirectionsOfARouteApart) {
+    // Route 7 there and back (records 0 and 2), a third record of 7, and ring 9 (record 1).
+    RouteTable routes;
+    for (const auto& [index, number] : {std::pair{0, 7}, {1, 9}, {2, 7}, {3, 7}}) {
+        routes.records[static_cast<size_t>(index)].number = number;
+    }
+    routes.routeCount = 4;
+    EXPECT_EQ(routeDirection(routes, 0), "туда");
+    EXPECT_EQ(routeDirection(routes, 1), "");
+    EXPECT_EQ(routeDirection(routes, 2), "обратно");
+    EXPECT_EQ(routeDirection(routes, 3), "вариант 3");
+    EXPECT_EQ(routeDirection(routes, 4), "") << "past the table";
+
+    TripCandidate trip;
+    trip.routeIndex = 2;
+    trip.routeNumber = 7;
+    trip.boarding.walk = 12.5;
+    trip.alighting.walk = 0.4;
+    trip.ride = 1000.49;
+    trip.score = 0.2999999;
+    EXPECT_EQ(tripToolTip(routes, trip, std::nullopt).toStdString(),
+              "Маршрут 7, обратно\nпешком до посадки: 13 пикс.\nв маршрутке: 1000 пикс.\n"
+              "пешком от высадки: 0 пикс.\nоценка: 299 ‰");
+    trip.score = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(tripToolTip(routes, trip, 2.0).endsWith(QStringLiteral("оценка: — ‰")));
+}
+
+// A query that finds nothing says so in the empty list; the text is no line.
+TEST_F(MapWindowTest, EmptyResultsShowAPlaceholder) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto list = [this] { return window->routeList()->listBox(); };
+    // Far from every route.
+    leftClick(QPoint(600, 700));
+    leftClick(QPoint(700, 750));
+    ASSERT_EQ(list()->count(), 0);
+    EXPECT_EQ(list()->placeholder(), MapWindow::noTripsText());
+    // The words carry soft hyphens for the narrow list.
+    EXPECT_EQ(QString(MapWindow::noTripsText()).remove(QChar(0x00AD)),
+              "Маршрутов не найдено — увеличьте «Порог захвата» в Параметрах");
+    // Drawn in the list's viewport, which shows nothing else.
+    const QImage shown = list()->viewport()->grab().toImage();
+    const QRgb ground = list()->viewport()->palette().color(QPalette::Base).rgb();
+    int textPixels = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            textPixels += (shown.pixel(x, y) & 0xFFFFFF) != (ground & 0xFFFFFF) ? 1 : 0;
+        }
+    }
+    if (const char* folder = std::getenv("KORVANE_TEST_PICTURES")) {
+        window->routeList()->grab().save(QString::fromLocal8Bit(folder) + "/placeholder.png");
+    }
+    EXPECT_GT(textPixels, 20);
+    // A click on it chooses nothing.
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(drawnIn(window->surfaces(), window->surfaces().clean.rect()));
+
+    rightClick(QPoint(600, 700));
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_EQ(list()->placeholder(), MapWindow::noZoneRoutesText());
+
+    // A query with results shows its lines and no text.
+    rightClick(QPoint(400, 100));
+    EXPECT_EQ(list()->count(), 1);
+    EXPECT_TRUE(list()->placeholder().isEmpty());
+    leftClick(QPoint(600, 700));  // the first click keeps the list as it is
+    EXPECT_EQ(list()->count(), 1);
+}
+
+// The start is marked over the view while the destination is awaited; the map surfaces never
+// see the mark.
+TEST_F(MapWindowTest, StartMarkerShowsUntilTheTripIsDrawnOrAbandoned) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->horizontalBar()->setValue(30);
+    window->verticalBar()->setValue(20);
+    const QImage bare = view->grab().toImage();
+    const QPoint at(300, 250);  // map (330, 270)
+    leftClick(at);
+    ASSERT_TRUE(view->startMarker().has_value());
+    EXPECT_EQ(view->startMarker()->x, 330);
+    EXPECT_EQ(view->startMarker()->y, 270);
+    EXPECT_FALSE(drawnIn(window->surfaces(), window->surfaces().clean.rect()))
+        << "the working surface is unchanged by the mark";
+    QImage marked = view->grab().toImage();
+    const int reach = MapView::kStartMarkerRadius + 2;
+    const QRect around(at - QPoint(reach, reach), at + QPoint(reach, reach));
+    bool ring = false;
+    for (int y = 0; y < marked.height(); ++y) {
+        for (int x = 0; x < marked.width(); ++x) {
+            if (marked.pixel(x, y) != bare.pixel(x, y)) {
+                EXPECT_TRUE(around.contains(x, y)) << x << "," << y << " changed";
+                ring |= (marked.pixel(x, y) & 0xFFFFFF) ==
+                        (QColor(MapView::kStartMarkerColour).rgb() & 0xFFFFFF);
+            }
+        }
+    }
+    EXPECT_TRUE(ring);
+    // It scrolls with the map.
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    marked = view->grab().toImage();
+    EXPECT_EQ(marked.pixel(at - QPoint(0, 10)), QColor(Qt::white).rgb()) << "its white middle";
+
+    struct Case {
+        const char* name;
+        std::function<void()> ending;
+    };
+    const Case cases[] = {
+        {"the trip is drawn", [this] { leftClick(QPoint(500, 250)); }},
+        {"a right click abandons it", [this] { rightClick(QPoint(500, 250)); }},
+        {"Маршруты abandons it", [this] { trigger("Маршруты"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!view->startMarker()) {
+            leftClick(at);
+        }
+        ASSERT_TRUE(view->startMarker().has_value());
+        c.ending();
+        EXPECT_FALSE(view->startMarker().has_value());
+    }
 }
 
 TEST_F(MapWindowTest, ListGettingTheKeyboardChoosesNothing) {
@@ -617,6 +937,7 @@ TEST_F(MapWindowTest, ListGettingTheKeyboardChoosesNothing) {
     QTest::keyClick(list, Qt::Key_Home);
     QTest::keyClick(list, Qt::Key_Home);
     EXPECT_FALSE(drawnIn(window->surfaces(), window->surfaces().clean.rect()));
+    EXPECT_EQ(window->routeList()->listBox()->chosenLine(), -1) << "nothing is highlighted";
 }
 
 TEST_F(MapWindowTest, RouteListWindow) {
@@ -635,7 +956,6 @@ TEST_F(MapWindowTest, RouteListWindow) {
     const DialogUnits units(dialogFont(8));
     EXPECT_EQ(routeList->size(), QSize(units.x(36), units.y(163)));
     EXPECT_EQ(routeList->listBox()->geometry(), units.rect(4, 4, 28, 155));
-    EXPECT_EQ(routeList->listBox()->selectionMode(), QAbstractItemView::NoSelection);
     // A list box's vertical scroll bar shows only while its lines do not fit: hidden for a few
     // lines, there for many.
     for (const int count : {2, 60}) {

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <limits>
 #include <string>
@@ -56,6 +58,21 @@ protected:
     }
     QPushButton* buttonOf(ParametersDialog& dialog, const char* name) {
         return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    // Presses OK; the text of the message that refuses a value (then closed with its OK), or an
+    // empty text when none came.
+    QString pressOk(ParametersDialog& dialog) {
+        QString said;
+        QTimer::singleShot(0, [&said] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said = box->text();
+                EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+                box->accept();
+            }
+        });
+        QTest::mouseClick(buttonOf(dialog, "okButton"), Qt::LeftButton);
+        QApplication::processEvents();
+        return said;
     }
     // Replaces a field's text as a passenger does: select all, then type.
     void retype(QLineEdit* field, const char* text) {
@@ -175,8 +192,8 @@ TEST_F(ParametersDialogTest, OkWritesAllFourValuesAndCloses) {
         const char* name;
         const char* file;
         const char* K2Typed;  // nullptr: K2 left alone
-        bool emptyK3;
-        bool pressEnter;  // Enter in the K2 field instead of a click on OK
+        bool emptyK3;         // and retyped as 7
+        bool pressEnter;      // Enter in the K2 field instead of a click on OK
         Values expected;
     };
     const Case cases[] = {
@@ -187,14 +204,8 @@ TEST_F(ParametersDialogTest, OkWritesAllFourValuesAndCloses) {
          false,
          {300, 40, 7, 5}},
         {"one field changed", "", "55", false, false, {300, 55, 7, 9}},
-        {"an emptied field gives 0", "", nullptr, true, false, {300, 40, 0, 9}},
-        {"a negative value from the file stays",
-         "[options]\nK1=-3\n",
-         nullptr,
-         false,
-         false,
-         {-3, 40, 7, 9}},
-        {"a number too large gives 0", "", "99999999999", false, false, {300, 0, 7, 9}},
+        {"the largest value", "", "2147483647", false, false, {300, 2147483647, 7, 9}},
+        {"the smallest value", "", "1", false, false, {300, 1, 7, 9}},
         {"Enter in a field acts as OK", "", "12", false, true, {300, 12, 7, 9}},
     };
     for (const Case& c : cases) {
@@ -212,6 +223,7 @@ TEST_F(ParametersDialogTest, OkWritesAllFourValuesAndCloses) {
         }
         if (c.emptyK3) {
             retype(fieldOf(dialog, "K3Field"), "");
+            retype(fieldOf(dialog, "K3Field"), "7");
         }
         if (c.pressEnter) {
             QTest::keyClick(fieldOf(dialog, "K2Field"), Qt::Key_Return);
@@ -377,8 +389,65 @@ TEST_F(ParametersDialogTest, FieldsTakeOnlyDigitsWhenTyped) {
         QTest::keyClicks(c.field, QString::fromLatin1(c.typed));
         EXPECT_EQ(c.field->text(), QString::fromLatin1(c.expected));
     }
-    QTest::mouseClick(buttonOf(dialog, "okButton"), Qt::LeftButton);
-    EXPECT_EQ(valuesOf(settings), (Values{-35, 712, 7, 9}));
+    // A negative value shows, but OK refuses it until it is mended.
+    EXPECT_EQ(pressOk(dialog), ParametersDialog::refusalText(SettingsView::kK1Field));
+    retype(k1, "35");
+    EXPECT_EQ(pressOk(dialog), "");
+    EXPECT_EQ(valuesOf(settings), (Values{35, 712, 7, 9}));
+}
+
+// OK takes only whole numbers from 1 to 2147483647: anything else, in any field, is named in a
+// message, gets the keyboard, and nothing is written or taken.
+TEST_F(ParametersDialogTest, OkRefusesValuesOutsideTheRange) {
+    struct Field {
+        const char* name;
+        int id;
+        const char* title;
+    };
+    const Field fields[] = {
+        {"K1Field", SettingsView::kK1Field, "«Эффективность захвата маршрута» (K1)"},
+        {"skorField", SettingsView::kSkorField, "«Скорость» (skor)"},
+        {"K2Field", SettingsView::kK2Field, "«Порог захвата маршрута» (K2)"},
+        {"K3Field", SettingsView::kK3Field, "«Радиус зоны захвата маршрутов» (K3)"},
+    };
+    const std::string inFile = "[options]\nK1=100\nK2=20\nK3=3\nskor=2\n";
+    for (const Field& field : fields) {
+        for (const char* typed : {"0", "99999999999", "", "2147483648", "00"}) {
+            SCOPED_TRACE(std::string(field.name) + " \"" + typed + "\"");
+            m_config.write(m_file, inFile);
+            SearchSettings settings;
+            ParametersDialog dialog(settings, m_file, m_map.clientArea);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            retype(fieldOf(dialog, field.name), typed);
+            fieldOf(dialog, "K1Field")->setFocus();
+            const QString said = pressOk(dialog);
+            EXPECT_EQ(said.toStdString(),
+                      std::string(field.title) + ": нужно целое число от 1 до 2147483647.");
+            EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+            EXPECT_EQ(dialog.focusWidget(), fieldOf(dialog, field.name));
+            EXPECT_EQ(m_config.read(m_file), inFile) << "nothing is written";
+            EXPECT_EQ(valuesOf(settings), (Values{100, 20, 3, 2})) << "nothing is taken";
+            dialog.reject();
+        }
+    }
+    // Several wrong fields: the one highest in the dialog is named first.
+    m_config.write(m_file, "[options]\nK1=0\nK2=0\nK3=0\nskor=0\n");
+    SearchSettings settings;
+    ParametersDialog dialog(settings, m_file, m_map.clientArea);
+    dialog.show();
+    EXPECT_EQ(fieldOf(dialog, "K3Field")->text(), "0") << "a value from the file shows as it is";
+    const QString expectedOrder[] = {"K1Field", "skorField", "K2Field", "K3Field"};
+    for (const QString& name : expectedOrder) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(pressOk(dialog),
+                  ParametersDialog::refusalText(fieldOf(dialog, name.toLatin1().constData())
+                                                    ->property(kControlIdProperty)
+                                                    .toInt()));
+        retype(fieldOf(dialog, name.toLatin1().constData()), "5");
+    }
+    EXPECT_EQ(pressOk(dialog), "");
+    EXPECT_EQ(valuesInFile(m_file), (Values{5, 5, 5, 5}));
 }
 
 TEST(FieldValue, ReadsSignedDecimalNumbersAndGivesZeroForAnythingElse) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -39,23 +40,55 @@ TEST(ScrolledPosition, LimitsOfEachDirection) {
     }
 }
 
-TEST(WheelScrolledPosition, EachEventOnItsOwn) {
+TEST(PixelScrolledPosition, StopsAtBothLimits) {
     struct Case {
         const char* name;
-        int32_t position, delta, view, map;
+        int32_t position;
+        int64_t pixels;
+        int32_t view, map;
         int32_t expected;
     };
     const Case cases[] = {
-        {"a delta of 40 moves 6", 0, 40, 100, 300, 6},
-        {"one event of 120 moves 20", 0, 120, 100, 300, 20},
-        {"-7 truncates toward zero", 10, -7, 100, 300, 9},
-        {"a large delta stops at L", 0, 32767, 100, 300, 200},
-        {"a large negative delta stops at 0", 150, -32768, 100, 300, 0},
-        {"map smaller than the view", 0, 120, 300, 200, 0},
+        {"down by 20", 0, 20, 100, 300, 20},
+        {"up by 7", 10, -7, 100, 300, 3},
+        {"past the end stops at L", 190, 20, 100, 300, 200},
+        {"past the start stops at 0", 5, -20, 100, 300, 0},
+        {"far past the end does not wrap", 0, INT64_MAX / 2, 100, 300, 200},
+        {"far past the start does not wrap", 150, -INT64_MAX / 2, 100, 300, 0},
+        {"map smaller than the view", 0, 20, 300, 200, 0},
+        {"a position beyond a smaller L comes back", 250, 0, 100, 300, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(wheelScrolledPosition(c.position, c.delta, c.view, c.map), c.expected);
+        EXPECT_EQ(pixelScrolledPosition(c.position, c.pixels, c.view, c.map), c.expected);
+    }
+}
+
+TEST(WheelSteps, TwentyPixelsANotchTowardTheStartForAPositiveTurn) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> deltas;
+        std::vector<int32_t> pixels;  // what each delta scrolls by
+    };
+    const Case cases[] = {
+        {"a notch away from the user", {120}, {-20}},
+        {"a notch toward the user", {-120}, {20}},
+        {"a delta of 40", {40}, {-6}},
+        {"deltas of 5 move nothing alone, and a pixel together", {5, 5, 5}, {0, -1, -1}},
+        {"eight deltas of 15 make one notch",
+         {15, 15, 15, 15, 15, 15, 15, 15},
+         {-2, -3, -2, -3, -2, -3, -2, -3}},
+        {"a turn the other way starts afresh", {5, -5, -5}, {0, 0, 1}},
+        {"the largest deltas", {32767, -32768}, {-5461, 5461}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WheelSteps steps;
+        std::vector<int32_t> pixels;
+        for (const int32_t delta : c.deltas) {
+            pixels.push_back(steps.pixels(delta));
+        }
+        EXPECT_EQ(pixels, c.pixels);
     }
 }
 

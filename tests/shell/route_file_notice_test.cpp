@@ -1,0 +1,82 @@
+#include "shell/route_file_notice.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include "tests/settings/temp_config.h"
+
+namespace {
+
+TEST(RouteFileProblem, NamesWhyTheFileCannotBeRead) {
+    TempConfig folder;
+    const auto file = folder.file("Bus.tx2");
+    struct Case {
+        const char* name;
+        void (*make)(const TempConfig&, const std::filesystem::path&);
+        bool found;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"missing", [](const TempConfig&, const std::filesystem::path&) {}, true,
+         "there is no such file"},
+        {"a folder",
+         [](const TempConfig&, const std::filesystem::path& f) {
+             std::filesystem::create_directory(f);
+         },
+         true, "it is not a regular file"},
+        {"an empty file",
+         [](const TempConfig& t, const std::filesystem::path& f) { t.write(f, ""); }, false, ""},
+        {"a file", [](const TempConfig& t, const std::filesystem::path& f) { t.write(f, "ab"); },
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file);
+        c.make(folder, file);
+        const RouteFileProblem problem = routeFileProblem(file);
+        EXPECT_EQ(problem.found, c.found);
+        EXPECT_EQ(problem.english.toStdString(), c.english);
+        EXPECT_EQ(problem.russian.isEmpty(), !c.found);
+    }
+    // A file the program may not open (root opens it anyway).
+    std::filesystem::remove_all(file);
+    folder.write(file, "ab");
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    if (::access(file.c_str(), R_OK) != 0) {
+        const RouteFileProblem problem = routeFileProblem(file);
+        EXPECT_TRUE(problem.found);
+        EXPECT_EQ(problem.english.toStdString(), "permission denied");
+    }
+}
+
+TEST(RouteFileProblem, SaysSoOnOneLineAndInAMessageBox) {
+    const RouteFileProblem problem{true, QStringLiteral("there is no such file"),
+                                   QStringLiteral("файла нет")};
+    EXPECT_EQ(routeFileProblemLine(problem, QStringLiteral("Bus.tx2"), QStringLiteral("/home/a"))
+                  .toStdString(),
+              "korvane: the route file Bus.tx2 in /home/a cannot be read (there is no such "
+              "file); starting with no routes");
+
+    QWidget owner;
+    QString text;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            parent = box->parentWidget();
+            box->accept();
+        }
+    });
+    showRouteFileProblem(&owner, problem, QStringLiteral("Bus.tx2"), QStringLiteral("/home/a"));
+    EXPECT_EQ(parent, &owner);
+    EXPECT_TRUE(text.contains(QStringLiteral("«Bus.tx2»"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("«/home/a»"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("файла нет"))) << text.toStdString();
+}
+
+}  // namespace
