@@ -69,19 +69,35 @@ std::string optionsAsRoff(const std::vector<std::string>& block) {
 // "  trip SX SY DX DY" then its summary indented six, ending with "Example: ...".
 std::string commandsAsRoff(const std::vector<std::string>& block) {
     std::string roff;
+    std::string synopsis;  // a command's synopsis, which may go on over several lines
+    const auto endSynopsis = [&] {
+        if (!synopsis.empty()) {
+            roff += ".TP\n.B " + roffEscaped(synopsis) + "\n";
+            synopsis.clear();
+        }
+    };
     for (const std::string& line : block) {
         const std::string text = trimmed(line);
         if (text.empty()) {
             continue;
         }
         if (indentOf(line) == 2) {
-            roff += ".TP\n.B " + roffEscaped(text) + "\n";
-        } else if (text.rfind("Example: ", 0) == 0) {
+            endSynopsis();
+            synopsis = text;
+            continue;
+        }
+        if (!synopsis.empty() && text.front() == '[') {
+            synopsis += " " + text;  // more options of the same command
+            continue;
+        }
+        endSynopsis();
+        if (text.rfind("Example: ", 0) == 0) {
             roff += ".br\nExample:\n.B " + roffEscaped(text.substr(9)) + "\n";
         } else {
             roff += roffEscaped(text) + "\n";
         }
     }
+    endSynopsis();
     return roff;
 }
 

@@ -107,6 +107,7 @@ int main(int argc, char* argv[]) {
 
     // Without routes the program still runs, with the empty table, and says so.
     const RouteFileProblem routeProblem = routeFileProblem(kRouteFile);
+    std::error_code error;
     const QString workingDirectory = QString::fromStdString(fs::current_path(error).string());
     if (routeProblem.found) {
         std::cerr << routeFileProblemLine(routeProblem, QString::fromLatin1(kRouteFile),

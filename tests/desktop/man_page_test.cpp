@@ -99,7 +99,18 @@ TEST(WriteManPage, TheRealHelpGivesEveryCommand) {
     ASSERT_TRUE(writeManPage(helpText(), kTemplate, "1", page, why)) << why;
     for (const Command& command : commandTable()) {
         SCOPED_TRACE(std::string(command.synopsis));
-        EXPECT_NE(page.find(".TP\n.B " + roffEscaped(command.synopsis) + "\n"), std::string::npos);
+        // A synopsis that the help breaks over lines stands on one line of the page.
+        std::string synopsis;
+        bool blank = false;
+        for (const char ch : command.synopsis) {
+            if (ch == '\n' || ch == ' ') {
+                blank = !synopsis.empty();
+                continue;
+            }
+            synopsis += blank ? std::string(" ") + ch : std::string(1, ch);
+            blank = false;
+        }
+        EXPECT_NE(page.find(".TP\n.B " + roffEscaped(synopsis) + "\n"), std::string::npos);
     }
     EXPECT_NE(page.find(".B \\-V, \\-\\-version\n"), std::string::npos);
 }

@@ -46,7 +46,9 @@ bool KorvaneRun::writeSmallMap(const QString& file) {
     QImage map(64, 48, QImage::Format_Indexed8);
     map.setColorTable({qRgb(236, 232, 214), qRgb(190, 190, 200)});
     map.fill(0);
-    return map.save(file, "BMP");
+    QFile routes(QFileInfo(file).dir().filePath(QStringLiteral("Bus.tx2")));
+    return map.save(file, "BMP") && routes.open(QIODevice::WriteOnly) &&
+           routes.write(QByteArray(2, '\0')) == 2;
 }
 
 QString KorvaneRun::demoFolder() {

@@ -11,13 +11,14 @@ class KorvaneRun {
 public:
     enum class City {
         demo,   // copies of the demo city's map and route files
-        small,  // a small map made here, and no route file
+        small,  // a small map made here, and a route file of no routes
         noMap,  // the demo city's route file only
     };
     explicit KorvaneRun(City city = City::demo);
     ~KorvaneRun();
 
-    // Writes the small map (64 x 48 pixels, two colours) to file, making its folder.
+    // Writes the small map (64 x 48 pixels, two colours) to file, making its folder, and beside
+    // it a Bus.tx2 of no routes (the end mark alone), so that the city lacks nothing.
     static bool writeSmallMap(const QString& file);
 
     // The folder holding the demo city, or empty when it is not built.

@@ -402,6 +402,7 @@ TEST(MissingRouteFile, StartsAndSaysSoOnStandardErrorAndInAMessageBox) {
     XSession session;
     ASSERT_TRUE(session.started()) << session.failure().toStdString();
     KorvaneRun run(KorvaneRun::City::small);
+    ASSERT_TRUE(QFile::remove(QDir(run.folder()).filePath(QStringLiteral("Bus.tx2"))));
     run.start(session.environment());
     // The map window, the splash over it, then, once the splash has gone, the message: a
     // window titled "Bus" like the map window, but not maximised.
