@@ -93,7 +93,9 @@ RecordExplanation explainRecord(const RouteTable& routes, const SearchSettings& 
     CapturePoint boarding = e.boarding;
     CapturePoint alighting = e.alighting;
     if (boarding.segment > alighting.segment) {
-        RecordExplanation::Reversal& r = e.reversal.emplace();
+        // A value rather than emplace(): clang does not see a nested struct with member
+        // initialisers as default-constructible while its enclosing struct is incomplete.
+        RecordExplanation::Reversal& r = e.reversal.emplace(RecordExplanation::Reversal{});
         r.followingNumber = followingNumber(routes, recordIndex);
         r.kindAllows = record.kind == 1;
         if (!r.kindAllows) {
