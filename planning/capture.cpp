@@ -394,21 +394,17 @@ bool allSegmentsAtLeast(const RouteSegments& route, int32_t qx, int32_t qy, int6
 
 void measureRoute(RouteSegments& route) {
     const RouteRecord& r = *route.record;
-    for (int32_t k = 0; k < kMaxSegments; ++k) {
+    route.ridden[0] = 0;
+    for (int32_t k = 0; k < route.segmentCount; ++k) {
         route.x[k] = pointX(r, k);
         route.y[k] = pointY(r, k);
         route.dx[k] = pointX(r, k + 1) - route.x[k];
         route.dy[k] = pointY(r, k + 1) - route.y[k];
-    }
-    // The lengths exactly as euclidDistance takes them, in vector code: squares and sums of
-    // whole numbers are exact, and the root is correctly rounded in every lane.
-    for (int32_t k = 0; k < kSegmentSlots; ++k) {
+        // The length exactly as euclidDistance takes it: squares and sums of whole numbers are
+        // exact, and the root is correctly rounded.
         const double squared = route.dy[k] * route.dy[k] + route.dx[k] * route.dx[k];
         route.length[k] = std::sqrt(squared);
-        route.inverseSquaredLength[k] = squared > 0 ? 1.0 / std::max(squared, 1.0) : 0.0;
-    }
-    route.ridden[0] = 0;
-    for (int32_t k = 0; k < kMaxSegments; ++k) {
+        route.inverseSquaredLength[k] = squared > 0 ? 1.0 / squared : 0.0;
         route.ridden[k + 1] = route.ridden[k] + route.length[k];
     }
 }
@@ -428,7 +424,8 @@ void computeWalkFloors(const RouteSegments& route, int32_t qx, int32_t qy, WalkF
     // The segment's nearest point to q and its distance from q. Within the scan range every
     // product here but two is exact, and the distance is off by less than 1e-8: far below the
     // margin in kSampleReach.
-    for (int32_t k = 0; k < kSegmentSlots; ++k) {
+    double least = INFINITY;
+    for (int32_t k = 0; k < route.segmentCount; ++k) {
         const double ux = x - route.x[k];
         const double uy = y - route.y[k];
         const double along = (ux * route.dx[k] + uy * route.dy[k]) * route.inverseSquaredLength[k];
@@ -436,9 +433,6 @@ void computeWalkFloors(const RouteSegments& route, int32_t qx, int32_t qy, WalkF
         const double ex = ux - t * route.dx[k];
         const double ey = uy - t * route.dy[k];
         floors.segment[k] = std::sqrt(ex * ex + ey * ey) - kSampleReach;
-    }
-    double least = INFINITY;
-    for (int32_t k = 0; k < route.segmentCount; ++k) {
         least = std::min(least, floors.segment[k]);
     }
     floors.least = least;

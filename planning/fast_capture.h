@@ -16,10 +16,6 @@
 // they hold for the rounded doubles the loop compares, not only in exact arithmetic.
 
 inline constexpr int32_t kMaxSegments = kMaxRoutePoints - 1;
-// The per-segment arrays have one slot more than a record has segments: the loops over them then
-// run a fixed, even number of times, which the compiler turns into vector code. The spare slot
-// is a segment of length 0 at the origin and is never read as a segment.
-inline constexpr int32_t kSegmentSlots = kMaxSegments + 1;
 
 // One route as the fast searches see it: the record's segments laid out for loops over them.
 struct RouteSegments {
@@ -29,9 +25,9 @@ struct RouteSegments {
     int32_t left = 0, top = 0, right = 0, bottom = 0;  // box of every sample of those segments
     bool scannable = false;                            // the box lies within the scan range
     // Segment k runs from (x[k], y[k]) by (dx[k], dy[k]); once measured:
-    std::array<double, kSegmentSlots> x{}, y{}, dx{}, dy{};
-    std::array<double, kSegmentSlots> inverseSquaredLength{};  // 1 / (dx^2 + dy^2), or 0
-    std::array<double, kSegmentSlots> length{};    // euclidDistance(P[k], P[k + 1]), bit for bit
+    std::array<double, kMaxSegments> x{}, y{}, dx{}, dy{};
+    std::array<double, kMaxSegments> inverseSquaredLength{};  // 1 / (dx^2 + dy^2), or 0
+    std::array<double, kMaxSegments> length{};     // euclidDistance(P[k], P[k + 1]), bit for bit
     std::array<double, kMaxRoutePoints> ridden{};  // route length from P[0] to P[k], added in
                                                    // the capture search's order
 };
@@ -39,7 +35,7 @@ struct RouteSegments {
 // Lower bounds, for one query point, of the walk of each segment's nearest sample: every sample
 // lies less than sqrt 2 from its ideal point on the segment.
 struct WalkFloors {
-    std::array<double, kSegmentSlots> segment{};  // no sample of segment k walks less
+    std::array<double, kMaxSegments> segment{};  // no sample of segment k walks less
     double least = 0;  // the least floor of the weighed segments: no capture walks less
 };
 
