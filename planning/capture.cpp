@@ -418,24 +418,50 @@ double routeBoxFloor(const RouteSegments& route, int32_t qx, int32_t qy) {
     return std::sqrt(static_cast<double>(bx * bx + by * by));
 }
 
+namespace {
+
+// The distance from (x, y) to segment k, as a walk floor: less the most a sample lies from its
+// ideal point. Within the scan range every product here but two is exact, and the distance is
+// off by less than 1e-8: far below the margin in kSampleReach.
+double walkFloor(const RouteSegments& route, int32_t k, double x, double y) {
+    const double ux = x - route.x[k];
+    const double uy = y - route.y[k];
+    const double along = (ux * route.dx[k] + uy * route.dy[k]) * route.inverseSquaredLength[k];
+    const double t = std::min(std::max(along, 0.0), 1.0);
+    const double ex = ux - t * route.dx[k];
+    const double ey = uy - t * route.dy[k];
+    return std::sqrt(ex * ex + ey * ey) - kSampleReach;
+}
+
+}  // namespace
+
 void computeWalkFloors(const RouteSegments& route, int32_t qx, int32_t qy, WalkFloors& floors) {
     const double x = static_cast<double>(qx);
     const double y = static_cast<double>(qy);
-    // The segment's nearest point to q and its distance from q. Within the scan range every
-    // product here but two is exact, and the distance is off by less than 1e-8: far below the
-    // margin in kSampleReach.
     double least = INFINITY;
     for (int32_t k = 0; k < route.segmentCount; ++k) {
-        const double ux = x - route.x[k];
-        const double uy = y - route.y[k];
-        const double along = (ux * route.dx[k] + uy * route.dy[k]) * route.inverseSquaredLength[k];
-        const double t = std::min(std::max(along, 0.0), 1.0);
-        const double ex = ux - t * route.dx[k];
-        const double ey = uy - t * route.dy[k];
-        floors.segment[k] = std::sqrt(ex * ex + ey * ey) - kSampleReach;
+        floors.segment[k] = walkFloor(route, k, x, y);
         least = std::min(least, floors.segment[k]);
     }
     floors.least = least;
+}
+
+void computeWalkFloors(const RouteSegments& route, MapPoint first, MapPoint second,
+                       WalkFloors& firstFloors, WalkFloors& secondFloors) {
+    const double x1 = static_cast<double>(first.x);
+    const double y1 = static_cast<double>(first.y);
+    const double x2 = static_cast<double>(second.x);
+    const double y2 = static_cast<double>(second.y);
+    double least1 = INFINITY;
+    double least2 = INFINITY;
+    for (int32_t k = 0; k < route.segmentCount; ++k) {
+        firstFloors.segment[k] = walkFloor(route, k, x1, y1);
+        secondFloors.segment[k] = walkFloor(route, k, x2, y2);
+        least1 = std::min(least1, firstFloors.segment[k]);
+        least2 = std::min(least2, secondFloors.segment[k]);
+    }
+    firstFloors.least = least1;
+    secondFloors.least = least2;
 }
 
 CaptureRange captureRange(const RouteSegments& route, const WalkFloors& floors,

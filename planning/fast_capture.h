@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 
+#include "planning/candidate_table.h"
 #include "planning/capture.h"
 #include "routes/route_table.h"
 
@@ -65,6 +66,9 @@ double routeBoxFloor(const RouteSegments& route, int32_t qx, int32_t qy);
 bool allSegmentsAtLeast(const RouteSegments& route, int32_t qx, int32_t qy, int64_t distance);
 
 void computeWalkFloors(const RouteSegments& route, int32_t qx, int32_t qy, WalkFloors& floors);
+// The same for two points at once, the way the trip search needs them.
+void computeWalkFloors(const RouteSegments& route, MapPoint first, MapPoint second,
+                       WalkFloors& firstFloors, WalkFloors& secondFloors);
 
 // Whether the fast searches may run for this query point: skor must be positive (the bounds
 // weigh riding by 1/skor) and q within the scan range. The route must be scannable and measured.

@@ -186,8 +186,7 @@ void searchTrips(const RouteTable& routes, const SearchSettings& settings, Candi
             continue;
         }
         measureRoute(route);
-        computeWalkFloors(route, start.x, start.y, startFloors);
-        computeWalkFloors(route, destination.x, destination.y, destinationFloors);
+        computeWalkFloors(route, start, destination, startFloors, destinationFloors);
         // Only the segments each capture can end on count: their floors for the walking test,
         // and their order for a ride against the route's direction that cannot be repaired.
         const CaptureRange boardingRange = captureRange(route, startFloors, settings, kBoarding);
