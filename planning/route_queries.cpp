@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "planning/capture.h"
 #include "planning/fast_capture.h"
@@ -44,43 +45,17 @@ void exchangeSort(CandidateTable& table, int32_t count) {
     }
 }
 
-// The exchange sort's result in n log n comparisons, when it can be had without the exchanges.
-// A not-a-number score compares neither way with anything, so its slot takes part in no
-// exchange: it stays where it is, and the exchanges among the other slots are exactly those of
-// the exchange sort on them alone. That sort leaves in each place the least of the scores from
-// there on, so when no two of those scores compare equal its result is their ascending order.
-// When two do (equal scores, or 0 and -0), the order among them depends on the exchanges, and
-// this returns false, having changed nothing.
-bool sortWithoutTies(CandidateTable& table, int32_t count) {
-    std::array<int16_t, kMaxRoutes> places;  // slots with a score that compares, in table order
-    int32_t placeCount = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        if (!std::isnan(table.slots[k].score)) {
-            places[placeCount++] = static_cast<int16_t>(k);
-        }
-    }
-    std::array<int16_t, kMaxRoutes> order = places;  // the same slots by ascending score
-    std::sort(order.begin(), order.begin() + placeCount,
-              [&](int16_t a, int16_t b) { return table.slots[a].score < table.slots[b].score; });
-    for (int32_t k = 1; k < placeCount; ++k) {
-        if (table.slots[order[k - 1]].score == table.slots[order[k]].score) {
-            return false;
-        }
-    }
-    // places[k] receives order[k]: the permutation is applied cycle by cycle, through one
-    // temporary slot. source[p] is the slot whose candidate place p receives.
-    std::array<int16_t, kMaxRoutes> source;
+// Moves whole slots so that place p receives what slot source[p] held, for places 0 to count - 1,
+// cycle by cycle through one temporary slot.
+void applyOrder(CandidateTable& table, int32_t count,
+                const std::array<int16_t, kMaxRoutes>& source) {
     std::array<bool, kMaxRoutes> done{};
-    for (int32_t k = 0; k < placeCount; ++k) {
-        source[places[k]] = order[k];
-    }
-    for (int32_t k = 0; k < placeCount; ++k) {
-        const int16_t first = places[k];
+    for (int32_t first = 0; first < count; ++first) {
         if (done[first] || source[first] == first) {
             continue;
         }
         const TripCandidate temporary = table.slots[first];
-        int16_t place = first;
+        int32_t place = first;
         while (source[place] != first) {
             table.slots[place] = table.slots[source[place]];
             done[place] = true;
@@ -89,7 +64,53 @@ bool sortWithoutTies(CandidateTable& table, int32_t count) {
         table.slots[place] = temporary;
         done[place] = true;
     }
-    return true;
+}
+
+// The exchange sort's result with the slots moved once each instead of at every exchange.
+//
+// A not-a-number score compares neither way with anything, so its slot takes part in no
+// exchange: it stays where it is, and the exchanges among the other slots are exactly those of
+// the exchange sort on them alone. That sort leaves in each place the least of the scores from
+// there on, so when no two of those scores compare equal its result is their ascending order,
+// found in n log n comparisons. When two do (equal scores, or 0 and -0), the order among them
+// depends on the exchanges: they are made on the scores and slot numbers alone, exactly as the
+// exchange sort makes them on the slots.
+void sortFast(CandidateTable& table, int32_t count) {
+    std::array<int16_t, kMaxRoutes> source;  // the slot that each place receives
+    std::array<int16_t, kMaxRoutes> places;  // slots with a score that compares, in table order
+    int32_t placeCount = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        source[k] = static_cast<int16_t>(k);
+        if (!std::isnan(table.slots[k].score)) {
+            places[placeCount++] = static_cast<int16_t>(k);
+        }
+    }
+    std::array<int16_t, kMaxRoutes> order = places;  // the same slots by ascending score
+    std::sort(order.begin(), order.begin() + placeCount,
+              [&](int16_t a, int16_t b) { return table.slots[a].score < table.slots[b].score; });
+    bool ties = false;
+    for (int32_t k = 1; k < placeCount && !ties; ++k) {
+        ties = table.slots[order[k - 1]].score == table.slots[order[k]].score;
+    }
+    if (!ties) {
+        for (int32_t k = 0; k < placeCount; ++k) {
+            source[places[k]] = order[k];
+        }
+    } else {
+        std::array<double, kMaxRoutes> score;
+        for (int32_t k = 0; k < count; ++k) {
+            score[k] = table.slots[k].score;
+        }
+        for (int32_t i = 0; i <= count - 2; ++i) {
+            for (int32_t j = i + 1; j <= count - 1; ++j) {
+                if (score[i] > score[j]) {
+                    std::swap(score[i], score[j]);
+                    std::swap(source[i], source[j]);
+                }
+            }
+        }
+    }
+    applyOrder(table, count, source);
 }
 
 }  // namespace
@@ -97,8 +118,12 @@ bool sortWithoutTies(CandidateTable& table, int32_t count) {
 void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Presenter& presenter,
                       PlanningPath path) {
     const int32_t count = slotsInUse(table.count);
-    if (count >= 2 && !(path == PlanningPath::fast && sortWithoutTies(table, count))) {
-        exchangeSort(table, count);
+    if (count >= 2) {
+        if (path == PlanningPath::fast) {
+            sortFast(table, count);
+        } else {
+            exchangeSort(table, count);
+        }
     }
     const double k1 = static_cast<double>(settings.K1);
     const double k2 = static_cast<double>(settings.K2);
