@@ -423,7 +423,7 @@ namespace {
 // The distance from (x, y) to segment k, as a walk floor: less the most a sample lies from its
 // ideal point. Within the scan range every product here but two is exact, and the distance is
 // off by less than 1e-8: far below the margin in kSampleReach.
-double walkFloor(const RouteSegments& route, int32_t k, double x, double y) {
+inline double walkFloor(const RouteSegments& route, int32_t k, double x, double y) {
     const double ux = x - route.x[k];
     const double uy = y - route.y[k];
     const double along = (ux * route.dx[k] + uy * route.dy[k]) * route.inverseSquaredLength[k];
@@ -472,23 +472,22 @@ CaptureRange captureRange(const RouteSegments& route, const WalkFloors& floors,
     // The weighed quantity of segment k's candidate lies in [low[k], high[k]]: its walk between
     // the floor and floor + kCeilingAboveFloor, its position between ridden[k] and ridden[k + 1]
     // (= ridden[k] + length[k]).
-    std::array<double, kMaxRoutePoints> scaled;  // ridden[k] / skor, nearly
-    for (int32_t k = 0; k <= segments; ++k) {
-        scaled[k] = route.ridden[k] * perSkor;
-    }
     std::array<double, kMaxSegments> low;
     double bestHigh = INFINITY;
     double highestFloor = 0;
+    double near = 0;  // ridden[k] / skor, nearly
     for (int32_t k = 0; k < segments; ++k) {
+        const double far = route.ridden[k + 1] * perSkor;
         const double floor = floors.segment[k];
-        low[k] = boarding ? floor - scaled[k + 1] : floor + scaled[k];
-        bestHigh = std::min(bestHigh, boarding ? floor - scaled[k] : floor + scaled[k + 1]);
+        low[k] = boarding ? floor - far : floor + near;
+        bestHigh = std::min(bestHigh, boarding ? floor - near : floor + far);
         highestFloor = std::max(highestFloor, floor);
+        near = far;
     }
     // Far above the rounding of the comparisons over the route's turns, and of the products
     // here.
-    const double limit = bestHigh + kCeilingAboveFloor +
-                         1e-9 * (highestFloor + kCeilingAboveFloor + scaled[segments] + 1.0);
+    const double limit =
+        bestHigh + kCeilingAboveFloor + 1e-9 * (highestFloor + kCeilingAboveFloor + near + 1.0);
     CaptureRange range;
     range.first = segments;
     range.last = -1;
