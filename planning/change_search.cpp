@@ -531,3 +531,16 @@ void searchChangeTrips(const RouteTable& routes, const SearchSettings& settings,
     ChangeSearch search(routes, settings, transfer, start, destination, path);
     search.run(table);
 }
+
+std::string changeLine(const ChangeTrip& trip) {
+    return std::to_string(trip.firstNumber) + " \u2192 " + std::to_string(trip.secondNumber);
+}
+
+void showChangeTrips(const ChangeTable& table, Presenter& presenter, ChangeTripPresenter& drawer) {
+    const int32_t count = std::clamp(table.count, 0, kMaxChangeTrips);
+    for (int32_t k = 0; k < count; ++k) {
+        const ChangeTrip& trip = table.trips[static_cast<size_t>(k)];
+        drawer.drawChangeTrip(trip, false);
+        presenter.addRouteLine(changeLine(trip));
+    }
+}

@@ -1,9 +1,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "planning/candidate_table.h"
 #include "planning/capture.h"
+#include "planning/presenter.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
@@ -68,3 +70,23 @@ struct ChangeTable {
 void searchChangeTrips(const RouteTable& routes, const SearchSettings& settings,
                        const TransferSettings& transfer, ChangeTable& table, MapPoint start,
                        MapPoint destination, PlanningPath path = PlanningPath::fast);
+
+// How the offered trips reach the screen: the shell draws them over the map, tests record them.
+class ChangeTripPresenter {
+public:
+    // Walk pen: start - B, X - Y, A - destination; ride pen: B along the first route to X, Y
+    // along the second to A; with the whole routes, the rest of both in black as for a direct
+    // trip.
+    virtual void drawChangeTrip(const ChangeTrip& trip, bool withWholeRoutes) = 0;
+
+protected:
+    ~ChangeTripPresenter() = default;
+};
+
+// The route list's line for a trip: first route number, an arrow, second route number, as in
+// "27 → 44".
+std::string changeLine(const ChangeTrip& trip);
+
+// Draws every trip of the table, best first, without the whole routes, and appends its line to
+// the route list; line k then stands for trip k.
+void showChangeTrips(const ChangeTable& table, Presenter& presenter, ChangeTripPresenter& drawer);
