@@ -11,6 +11,9 @@ namespace {
 
 constexpr int32_t kSegments = kMaxRoutePoints - 1;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// More than twice 4 sqrt 2: how much shorter than the straight lines between their ends two
+// rides between samples can be (see ChangeSearch::push).
+constexpr double kTruncationAllowance = 12.0;
 
 // A sample of a route: sample `sample` of segment `segment`. Route order is the order of
 // (segment, sample).
@@ -352,12 +355,22 @@ private:
         if (!(walksOf(first.boarding.walk, gap, second.alighting.walk) < m_walkLimit)) {
             return;
         }
-        // The first ride is least at the range's first X, the second at its last Y.
+        // The first ride is least at the range's first X0, the second at its last Y1. Riding
+        // on from X0 to X covers at least the straight line between them, less what the
+        // samples' truncation takes off (each sample lies within sqrt 2 of the segment, so less
+        // than 4 sqrt 2 in all), and so does riding from Y to Y1. With skor at least 1, the
+        // triangle inequality then puts |X0 X| / skor + |X Y| + |Y Y1| / skor at no less than
+        // (|X0 Y1| - 12) / skor, as well as at no less than the gap.
         const double firstRide = first.ride(ga, x.first);
         const double secondRide = second.approximateRide(gb, y.last);
-        const double bound = tripTime(first.boarding.walk, firstRide, m_skor, gap, m_penalty,
+        const double across = euclidDistance(
+            static_cast<double>(ga.sampleX(x.first)), static_cast<double>(ga.sampleY(x.first)),
+            static_cast<double>(gb.sampleX(y.last)), static_cast<double>(gb.sampleY(y.last)));
+        const double riddenAcross = std::max(across - kTruncationAllowance, 0.0) / m_skor;
+        const double leastWalk = std::max(gap, riddenAcross);
+        const double bound = tripTime(first.boarding.walk, firstRide, m_skor, leastWalk, m_penalty,
                                       secondRide, second.alighting.walk);
-        const double magnitude = first.boarding.walk + firstRide / m_skor + gap +
+        const double magnitude = first.boarding.walk + firstRide / m_skor + leastWalk +
                                  std::fabs(m_penalty) + secondRide / m_skor + second.alighting.walk;
         const double least = bound - slack(magnitude);
         if (least > pair.time || beyondThreshold(least) || !shown(least)) {
@@ -379,7 +392,7 @@ private:
         const int32_t ySegments = item.y.last.segment - item.y.first.segment;
         const int64_t xCount = ga.sampleCount(item.x);
         const int64_t yCount = gb.sampleCount(item.y);
-        if (xSegments == 0 && ySegments == 0 && xCount * yCount <= 16) {
+        if (xSegments == 0 && ySegments == 0 && xCount * yCount <= 64) {
             evaluate(item);
             return;
         }
