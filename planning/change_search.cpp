@@ -14,6 +14,11 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // More than twice 4 sqrt 2: how much shorter than the straight lines between their ends two
 // rides between samples can be (see ChangeSearch::push).
 constexpr double kTruncationAllowance = 12.0;
+// Ranges a search may split or weigh before it gives up. The demo city's queries need at most
+// about 120,000 with thresholds ten times looser than the defaults, the largest random table a
+// few thousand; a table where hundreds of routes run over the very same line, so that their
+// pairs tie everywhere, would need billions and take minutes and gigabytes.
+constexpr int64_t kExpansionBudget = 1'000'000;
 
 // A sample of a route: sample `sample` of segment `segment`. Route order is the order of
 // (segment, sample).
@@ -273,6 +278,11 @@ public:
             if (item.least > m_pairs[item.pair].time) {
                 continue;
             }
+            if (++m_expansions > kExpansionBudget) {
+                table.count = 0;
+                table.complete = false;
+                return;
+            }
             expand(item);
         }
         collect(table);
@@ -530,6 +540,7 @@ private:
     std::priority_queue<Item, std::vector<Item>, LaterBound> m_queue;
     double m_thresholdScore = kInfinity;  // of the tenth best pair so far
     bool m_dirty = false;
+    int64_t m_expansions = 0;
 };
 
 }  // namespace
@@ -538,6 +549,7 @@ void searchChangeTrips(const RouteTable& routes, const SearchSettings& settings,
                        const TransferSettings& transfer, ChangeTable& table, MapPoint start,
                        MapPoint destination, PlanningPath path) {
     table.count = 0;
+    table.complete = true;
     if (settings.skor <= 0) {
         return;
     }

@@ -62,11 +62,16 @@ struct ChangeTrip {
 struct ChangeTable {
     std::array<ChangeTrip, kMaxChangeTrips> trips{};
     int32_t count = 0;
+    bool complete = true;  // false: the search gave up, and offers nothing (see below)
 };
 
 // Fills the table with up to kMaxChangeTrips trips from start to destination, best first. The
 // captures near start and destination follow the path; the choice of X and Y visits the samples
 // exactly on either path, skipping only ranges of them that bounds show cannot hold a winner.
+// A search that would have to weigh more than a million ranges of samples gives up rather than
+// keep the window waiting: count 0 and complete false. Only tables made to defeat it come near
+// (hundreds of routes over the very same line, all tied); the demo city needs a tenth of that
+// with thresholds ten times looser than the defaults.
 void searchChangeTrips(const RouteTable& routes, const SearchSettings& settings,
                        const TransferSettings& transfer, ChangeTable& table, MapPoint start,
                        MapPoint destination, PlanningPath path = PlanningPath::fast);

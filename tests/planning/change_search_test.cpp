@@ -255,6 +255,32 @@ TEST(ChangeSearch, RulesOfThePairs) {
     }
 }
 
+TEST(ChangeSearch, GivesUpWhereRoutesRunOverOneLineAndTieEverywhere) {
+    // Routes back and forth over one long diagonal, all alike: every pair ties with every other
+    // at every sample, so an exact answer would weigh billions of ranges.
+    auto routes = std::make_unique<RouteTable>();
+    for (int32_t i = 0; i < 60; ++i) {
+        RouteRecord& record = routes->records[static_cast<size_t>(i)];
+        record.number = i + 1;
+        record.pointCount = kMaxRoutePoints;
+        for (int32_t k = 0; k < kMaxRoutePoints; ++k) {
+            record.x[static_cast<size_t>(k)] = k % 2 == 0 ? 0 : 20000;
+            record.y[static_cast<size_t>(k)] = k % 2 == 0 ? 0 : 20000;
+        }
+    }
+    routes->routeCount = 60;
+    ChangeTable table;
+    table.count = 3;
+    searchChangeTrips(*routes, settingsWith(300, 40, 7, 9), TransferSettings{}, table, {1000, 1000},
+                      {15000, 15000});
+    EXPECT_FALSE(table.complete);
+    EXPECT_EQ(table.count, 0);
+    // The next search starts afresh.
+    searchChangeTrips(*routes, settingsWith(300, 40, 7, 0), TransferSettings{}, table, {1000, 1000},
+                      {15000, 15000});
+    EXPECT_TRUE(table.complete);
+}
+
 // Small random tables: many routes near each other over a small map, so that many pairs give
 // trips, ties are common (shared points, repeated segments) and more than ten trips compete.
 std::unique_ptr<RouteTable> randomTable(std::mt19937_64& engine) {

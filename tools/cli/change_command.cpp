@@ -84,6 +84,9 @@ int runChangeCommand(CliSession& session, std::span<const std::string> args, std
         writeChangeTrip(json, table.trips[static_cast<size_t>(k)], start, destination);
     }
     json.endArray();
+    if (!table.complete) {
+        json.key("complete").boolean(false);
+    }
     json.endObject();
     out << json.text() << "\n";
     return kExitOk;

@@ -45,7 +45,9 @@ constexpr Command kCommands[] = {
      "exists: up to 10, best first, as {\"trips\":[...]}. Each trip names both routes (index\n"
      "and number), the start, the boarding point, where it leaves the first route and boards\n"
      "the second, the alighting point and the destination, the three walks, the two rides, the\n"
-     "change penalty and the score. The candidate table stays as it was.",
+     "change penalty and the score. A search that would take too long (a table where\n"
+     "hundreds of routes run over one line) gives up: no trips and \"complete\":false.\n"
+     "The candidate table stays as it was.",
      "korvane-cli change 386 628 1773 1448", true, runChangeCommand},
     {"explain", "explain R SX SY DX DY",
      "Why route R is offered for the trip from (SX, SY) to (DX, DY), or why not. R is a route\n"
