@@ -11,6 +11,14 @@ namespace {
 
 constexpr int32_t kSegments = kMaxRoutePoints - 1;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// euclidDistance's own formula, the same operations in the same order, so the same bits; here
+// where the inner loop can keep it inline.
+inline double straightDistance(double x1, double y1, double x2, double y2) {
+    const double dy = y2 - y1;
+    const double dx = x2 - x1;
+    return std::sqrt(dy * dy + dx * dx);
+}
 // More than twice 4 sqrt 2: how much shorter than the straight lines between their ends two
 // rides between samples can be (see ChangeSearch::push).
 constexpr double kTruncationAllowance = 12.0;
@@ -19,6 +27,8 @@ constexpr double kTruncationAllowance = 12.0;
 // few thousand; a table where hundreds of routes run over the very same line, so that their
 // pairs tie everywhere, would need billions and take minutes and gigabytes.
 constexpr int64_t kExpansionBudget = 1'000'000;
+// A range pair of one segment each with no more X, Y pairs than this is weighed in full.
+constexpr int32_t kLeafPairs = 64;
 
 // A sample of a route: sample `sample` of segment `segment`. Route order is the order of
 // (segment, sample).
@@ -58,14 +68,14 @@ Box unite(const Box& a, const Box& b) {
 double boxDistance(const Box& a, const Box& b) {
     const int64_t dx = std::max({int64_t{0}, b.left - a.right, a.left - b.right});
     const int64_t dy = std::max({int64_t{0}, b.top - a.bottom, a.top - b.bottom});
-    return euclidDistance(0.0, 0.0, static_cast<double>(dx), static_cast<double>(dy));
+    return straightDistance(0.0, 0.0, static_cast<double>(dx), static_cast<double>(dy));
 }
 
 // One route's points and the sampling of its segments, as nearestOnSegment samples them.
 struct RouteGeometry {
     int32_t segmentCount = 0;  // segments 0 to pointCount - 2
     std::array<int64_t, kMaxRoutePoints> x{}, y{};
-    std::array<double, kSegments> length{};    // euclidDistance(P[s], P[s + 1])
+    std::array<double, kSegments> length{};    // straightDistance(P[s], P[s + 1])
     std::array<int64_t, kSegments> samples{};  // 2 * trunc(length) + 2
     Box box;                                   // of every point, so of every sample
 
@@ -81,7 +91,7 @@ struct RouteGeometry {
             box = unite(box, ::boxOf(x[k], y[k], x[k], y[k]));
         }
         for (int32_t s = 0; s < segmentCount; ++s) {
-            length[s] = euclidDistance(pointX(s), pointY(s), pointX(s + 1), pointY(s + 1));
+            length[s] = straightDistance(pointX(s), pointY(s), pointX(s + 1), pointY(s + 1));
             samples[s] = 2 * static_cast<int64_t>(length[s]) + 2;
         }
     }
@@ -137,9 +147,10 @@ struct FirstLeg {
         const double px = static_cast<double>(g.sampleX(p));
         const double py = static_cast<double>(g.sampleY(p));
         if (p.segment == boarding.segment) {
-            return euclidDistance(boarding.x, boarding.y, px, py);
+            return straightDistance(boarding.x, boarding.y, px, py);
         }
-        return prefix[p.segment] + euclidDistance(g.pointX(p.segment), g.pointY(p.segment), px, py);
+        return prefix[p.segment] +
+               straightDistance(g.pointX(p.segment), g.pointY(p.segment), px, py);
     }
 };
 
@@ -156,22 +167,22 @@ struct SecondLeg {
         const double px = static_cast<double>(g.sampleX(p));
         const double py = static_cast<double>(g.sampleY(p));
         if (p.segment == alighting.segment) {
-            return euclidDistance(px, py, alighting.x, alighting.y);
+            return straightDistance(px, py, alighting.x, alighting.y);
         }
-        double ride = euclidDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1));
+        double ride = straightDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1));
         for (int32_t j = p.segment + 1; j <= alighting.segment - 1; ++j) {
             ride = ride + g.length[j];
         }
         const int32_t last = alighting.segment;
-        return ride + euclidDistance(g.pointX(last), g.pointY(last), alighting.x, alighting.y);
+        return ride + straightDistance(g.pointX(last), g.pointY(last), alighting.x, alighting.y);
     }
     double approximateRide(const RouteGeometry& g, Place p) const {
         const double px = static_cast<double>(g.sampleX(p));
         const double py = static_cast<double>(g.sampleY(p));
         if (p.segment == alighting.segment) {
-            return euclidDistance(px, py, alighting.x, alighting.y);
+            return straightDistance(px, py, alighting.x, alighting.y);
         }
-        return euclidDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1)) +
+        return straightDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1)) +
                suffix[p.segment];
     }
 };
@@ -306,8 +317,8 @@ private:
             if (leg.boarding.walk < m_walkLimit && placesAfter(g, leg.boarding, leg.places)) {
                 const int32_t s = leg.boarding.segment;
                 if (s + 1 < g.segmentCount) {
-                    leg.prefix[s + 1] = euclidDistance(leg.boarding.x, leg.boarding.y,
-                                                       g.pointX(s + 1), g.pointY(s + 1));
+                    leg.prefix[s + 1] = straightDistance(leg.boarding.x, leg.boarding.y,
+                                                         g.pointX(s + 1), g.pointY(s + 1));
                     for (int32_t k = s + 2; k < g.segmentCount; ++k) {
                         leg.prefix[k] = leg.prefix[k - 1] + g.length[k - 1];
                     }
@@ -324,8 +335,8 @@ private:
             if (leg.alighting.walk < m_walkLimit && placesBefore(g, leg.alighting, leg.places)) {
                 const int32_t s = leg.alighting.segment;
                 if (s >= 1) {
-                    leg.suffix[s - 1] =
-                        euclidDistance(g.pointX(s), g.pointY(s), leg.alighting.x, leg.alighting.y);
+                    leg.suffix[s - 1] = straightDistance(g.pointX(s), g.pointY(s), leg.alighting.x,
+                                                         leg.alighting.y);
                     for (int32_t k = s - 2; k >= 0; --k) {
                         leg.suffix[k] = g.length[k + 1] + leg.suffix[k + 1];
                     }
@@ -373,7 +384,7 @@ private:
         // (|X0 Y1| - 12) / skor, as well as at no less than the gap.
         const double firstRide = first.ride(ga, x.first);
         const double secondRide = second.approximateRide(gb, y.last);
-        const double across = euclidDistance(
+        const double across = straightDistance(
             static_cast<double>(ga.sampleX(x.first)), static_cast<double>(ga.sampleY(x.first)),
             static_cast<double>(gb.sampleX(y.last)), static_cast<double>(gb.sampleY(y.last)));
         const double riddenAcross = std::max(across - kTruncationAllowance, 0.0) / m_skor;
@@ -402,7 +413,7 @@ private:
         const int32_t ySegments = item.y.last.segment - item.y.first.segment;
         const int64_t xCount = ga.sampleCount(item.x);
         const int64_t yCount = gb.sampleCount(item.y);
-        if (xSegments == 0 && ySegments == 0 && xCount * yCount <= 64) {
+        if (xSegments == 0 && ySegments == 0 && xCount * yCount <= kLeafPairs) {
             evaluate(item);
             return;
         }
@@ -438,20 +449,32 @@ private:
         const RouteGeometry& gb = m_geometry[second.route];
         assert(item.x.first.segment == item.x.last.segment);
         assert(item.y.first.segment == item.y.last.segment);
+        // The leaf holds at most kLeafPairs pairs, so at most that many Y: their places and
+        // exact rides are worked out once, not once for every X.
+        std::array<double, kLeafPairs> yx{}, yy{}, secondRides{};
+        const int32_t yCount = item.y.last.sample - item.y.first.sample + 1;
+        assert(yCount >= 1 && yCount <= kLeafPairs);
+        for (int32_t j = 0; j < yCount; ++j) {
+            const Place y{item.y.first.segment, item.y.first.sample + j};
+            yx[static_cast<size_t>(j)] = static_cast<double>(gb.sampleX(y));
+            yy[static_cast<size_t>(j)] = static_cast<double>(gb.sampleY(y));
+            secondRides[static_cast<size_t>(j)] = second.exactRide(gb, y);
+        }
         for (Place x = item.x.first; x.sample <= item.x.last.sample; ++x.sample) {
             const double xx = static_cast<double>(ga.sampleX(x));
             const double xy = static_cast<double>(ga.sampleY(x));
             const double firstRide = first.ride(ga, x);
-            for (Place y = item.y.first; y.sample <= item.y.last.sample; ++y.sample) {
-                const double changeWalk = euclidDistance(xx, xy, static_cast<double>(gb.sampleX(y)),
-                                                         static_cast<double>(gb.sampleY(y)));
+            for (int32_t j = 0; j < yCount; ++j) {
+                const double changeWalk = straightDistance(xx, xy, yx[static_cast<size_t>(j)],
+                                                           yy[static_cast<size_t>(j)]);
                 if (!(walksOf(first.boarding.walk, changeWalk, second.alighting.walk) <
                       m_walkLimit)) {
                     continue;
                 }
+                const Place y{item.y.first.segment, item.y.first.sample + j};
                 const double time =
                     tripTime(first.boarding.walk, firstRide, m_skor, changeWalk, m_penalty,
-                             second.exactRide(gb, y), second.alighting.walk);
+                             secondRides[static_cast<size_t>(j)], second.alighting.walk);
                 const bool better =
                     !pair.found || time < pair.time ||
                     (time == pair.time &&
