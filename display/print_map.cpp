@@ -50,6 +50,16 @@ int32_t printedCount(int32_t shownCount) {
     return std::clamp(shownCount, 0, kMaxRoutes);
 }
 
+// The list lines of trips with one change are wider than numbers: a row holds four.
+constexpr qreal kLineColumnStep = 750;
+constexpr int32_t kLinesPerRow = 4;
+
+// The count of numbers that take as many rows as count lines do, for the layout's height.
+int32_t numbersForLines(qsizetype count) {
+    const auto lines = static_cast<int32_t>(std::clamp<qsizetype>(count, 0, kMaxRoutes));
+    return kNumbersPerRow * (lines / kLinesPerRow) + lines % kLinesPerRow;
+}
+
 // The top of the banner's line: 200 below the row where the next number would have gone.
 qreal bannerTop(qreal mapBottom, int32_t printed) {
     return mapBottom + kFirstRowGap + kRowStep * (printed / kNumbersPerRow) + kBannerGap;
@@ -154,7 +164,9 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
     // Without full-page mode the painter's origin is the printable area's top-left corner, and
     // with no transform of our own one painter unit, one layout unit, is one device pixel.
     printer->setFullPage(false);
-    const int32_t printed = printedCount(printout.table.shownCount);
+    const bool printsLines = printout.lines != nullptr && !printout.lines->isEmpty();
+    const int32_t printed = printsLines ? numbersForLines(printout.lines->size())
+                                        : printedCount(printout.table.shownCount);
     const PrintPageFit fit = fitPrintPage(
         printer->pageLayout(), printLayoutSize(printout.mapWidth, printout.mapHeight, printed));
     printer->setPageOrientation(fit.orientation);
@@ -187,7 +199,11 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
     drawTextAt(painter, kLeft, mapBottom + kTitleGap, kTitle);
     qreal x = kLeft;
     qreal y = mapBottom + kFirstRowGap;
-    for (int32_t k = 0; k < printed; ++k) {
+    for (int32_t k = 0; printsLines && k < printout.lines->size(); ++k) {
+        drawTextAt(painter, kLeft + kLineColumnStep * (k % kLinesPerRow),
+                   y + kRowStep * (k / kLinesPerRow), printout.lines->at(k) + QLatin1Char(' '));
+    }
+    for (int32_t k = 0; !printsLines && k < printed; ++k) {
         drawTextAt(painter, x, y, QStringLiteral("%1 ").arg(printout.table.slots[k].routeNumber));
         x += kColumnStep;
         if (x > kRowEnd) {

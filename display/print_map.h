@@ -3,6 +3,7 @@
 #include <QPen>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -64,6 +65,10 @@ struct MapPrintout {
     MapPoint start;                // StartPoint: the start circle is drawn around 3 * start
     MapPoint destination;          // DestinationPoint: the other circle, around 3 * destination
     QPen ridePen;                  // outlines both circles
+    // The route list's lines when they are not route numbers (trips with one change, "27 → 44"):
+    // printed instead of the numbers, each with a trailing blank, four a row at x = 1 + 750
+    // (k mod 4), rows 100 apart as the numbers' are. Null or empty: the numbers print.
+    const QStringList* lines = nullptr;
 };
 
 // Prints one page on printer; printer null (no default queue): the message

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "display/change_drawing.h"
 #include "display/print_map.h"
 #include "planning/trip_search.h"
 #include "shell/about_dialog.h"
@@ -124,6 +125,7 @@ MapLoadResult MapWindow::build(MapImage& image) {
 
     m_drawer = std::make_unique<OverlayDrawer>(m_routes, m_surfaces, m_state, m_view);
     m_presenter = std::make_unique<ShellPresenter>(*m_drawer, [this] { return createRouteList(); });
+    loadTransferSettings(m_transfer, m_settingsFile);
 
     // The map cursor over the map until a left release says otherwise.
     m_view->setCursor(m_cursors.map);
@@ -395,6 +397,7 @@ void MapWindow::leftClick(QPoint position) {
         return;
     }
     m_flags.listShowsWholeRoutes = 0;
+    m_listShowsChanges = false;
     m_presenter->clearRouteList();
     m_state.destination = mapPosition(position);
     clearOverlays(m_surfaces, m_view);
@@ -402,6 +405,9 @@ void MapWindow::leftClick(QPoint position) {
     rankAndShowTrips(m_candidates, m_settings, *m_presenter);
     m_flags.awaitingDestination = 0;
     showStartMarker();
+    if (m_candidates.shownCount == 0) {
+        offerChangeTrips();
+    }
     if (RouteListWindow* list = routeList()) {
         // Line k stands for slot k: each line tells its trip's walks, ride and score.
         for (int32_t k = 0; k < m_candidates.shownCount && k < list->listBox()->count(); ++k) {
@@ -415,6 +421,15 @@ void MapWindow::leftClick(QPoint position) {
     }
 }
 
+// No single route will do: the trips with one change take the list, drawn like the trips.
+void MapWindow::offerChangeTrips() {
+    searchChangeTrips(m_routes, m_settings, m_transfer, m_changes, m_state.start,
+                      m_state.destination);
+    ChangeTripDrawer drawer(m_routes, m_surfaces, m_state, m_view);
+    showChangeTrips(m_changes, *m_presenter, drawer);
+    m_listShowsChanges = m_changes.count > 0;
+}
+
 void MapWindow::leftRelease() {
     // The only place after start-up where the pointer's shape changes: it shows whether the
     // next left click places a destination.
@@ -423,6 +438,7 @@ void MapWindow::leftRelease() {
 
 void MapWindow::rightClick(QPoint position) {
     m_flags.listShowsWholeRoutes = 0;
+    m_listShowsChanges = false;
     m_presenter->openRouteList();
     m_presenter->clearRouteList();
     m_state.start = mapPosition(position);
@@ -485,6 +501,13 @@ void MapWindow::chooseRouteLine(int line) {
         return;
     }
     clearOverlays(m_surfaces, m_view);
+    if (m_listShowsChanges) {
+        if (line < m_changes.count) {
+            ChangeTripDrawer(m_routes, m_surfaces, m_state, m_view)
+                .drawChangeTrip(m_changes.trips[static_cast<size_t>(line)], true);
+        }
+        return;
+    }
     const TripCandidate& slot = m_candidates.slots[static_cast<size_t>(line)];
     if (m_flags.listShowsWholeRoutes == 1) {
         m_drawer->drawWholeRoute(slot.routeIndex);
@@ -494,6 +517,7 @@ void MapWindow::chooseRouteLine(int line) {
 }
 
 void MapWindow::listRoutesCommand() {
+    m_listShowsChanges = false;
     listAllRoutes(m_routes, m_candidates, *m_presenter, m_flags);
     showStartMarker();
     if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {
@@ -511,9 +535,15 @@ void MapWindow::clearCommand() {
 
 void MapWindow::printMapCommand() {
     const std::unique_ptr<QPrinter> printer = openDefaultPrinter();
+    // After a query with changes the page prints the list's lines, "27 → 44".
+    QStringList changeLines;
+    for (int32_t k = 0; m_listShowsChanges && k < m_changes.count; ++k) {
+        changeLines.append(
+            QString::fromStdString(changeLine(m_changes.trips[static_cast<size_t>(k)])));
+    }
     const MapPrintout printout{m_surfaces.working, m_surfaces.width, m_surfaces.height,
                                m_candidates,       m_state.start,    m_state.destination,
-                               ridePen()};
+                               ridePen(),          &changeLines};
     MessageBoxes messages(this);
     printMap(printer.get(), printout, messages);
 }

@@ -10,9 +10,11 @@
 #include "display/map_surfaces.h"
 #include "display/overlay_drawing.h"
 #include "planning/candidate_table.h"
+#include "planning/change_search.h"
 #include "planning/route_queries.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
+#include "settings/transfer_settings.h"
 #include "shell/map_view.h"
 #include "shell/route_list_window.h"
 #include "shell/scroll_requests.h"
@@ -68,6 +70,10 @@ public:
     const MapViewState& viewState() const { return m_state; }
     const ListFlags& listFlags() const { return m_flags; }
     const CandidateTable& candidates() const { return m_candidates; }
+    // The trips with one change of the last trip query that showed no direct trip; the route
+    // list holds them while listShowsChanges().
+    const ChangeTable& changeTrips() const { return m_changes; }
+    bool listShowsChanges() const { return m_listShowsChanges; }
     const MapSurfaces& surfaces() const { return m_surfaces; }
     MapView* mapView() const { return m_view; }
     QScrollBar* verticalBar() const { return m_verticalBar; }
@@ -117,6 +123,7 @@ private:
     RouteListWindow* createRouteList();
     void placeRouteList();
     void showStartMarker();
+    void offerChangeTrips();
 
     // MapViewInput: the handlers of the map view's pointer and wheel events.
     void leftClick(QPoint position) override;
@@ -135,6 +142,9 @@ private:
     MapViewState m_state{};
     ListFlags m_flags{};
     CandidateTable m_candidates{};
+    TransferSettings m_transfer{};  // read with the search settings at start-up
+    ChangeTable m_changes{};
+    bool m_listShowsChanges = false;  // the route list holds m_changes, line k trip k
     bool m_surfacesMade = false;
     std::optional<double> m_metresPerPixel;
 

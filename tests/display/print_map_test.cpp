@@ -723,3 +723,42 @@ TEST(FitPrintPage, FewestPixelsAnInchThatHoldTheLayout) {
 }
 
 }  // namespace
+
+TEST_F(PrintMapTest, ChangeLinesPrintAsTheListShowsThem) {
+    SKIP_WITHOUT("pdftotext");
+    const int32_t height = 30;
+    const QImage surface = testSurface(40, height);
+    // The direct trips' slots must not print when the list holds changes.
+    const CandidateTable table = tableOfNumbers({7, 8}, 2);
+    QStringList lines;
+    for (int k = 0; k < 5; ++k) {
+        lines.append(QStringLiteral("%1 \u2192 44").arg(101 + k));
+    }
+    MapPrintout printout{surface, 40, height, table, {5, 5}, {30, 20}, kRidePen};
+    printout.lines = &lines;
+    const std::vector<Word> page = words(print(printout));
+    const double bottom = 3.0 * height;
+    int found = 0;
+    for (size_t w = 0; w < page.size(); ++w) {
+        const int k = page[w].text.toInt() - 101;
+        if (k < 0 || k >= 5) {
+            EXPECT_NE(page[w].text, QStringLiteral("7"));
+            continue;
+        }
+        ++found;
+        SCOPED_TRACE(k);
+        // Four a row, 750 apart, rows 100 apart; the arrow and the second number follow.
+        EXPECT_NEAR(page[w].box.left(), 1 + 750.0 * (k % 4), kTextTolerance);
+        EXPECT_NEAR(page[w].box.top(), bottom + 150 + 100.0 * (k / 4), kTextTolerance);
+        ASSERT_LT(w + 2, page.size());
+        EXPECT_EQ(page[w + 1].text, QStringLiteral("\u2192"));
+        EXPECT_EQ(page[w + 2].text, QStringLiteral("44"));
+    }
+    EXPECT_EQ(found, 5);
+    // The banner 200 below the second row, the one the fifth line opened.
+    for (const Word& word : page) {
+        if (word.text == kBannerWords[0]) {
+            EXPECT_NEAR(word.box.top(), bottom + 450, kTextTolerance);
+        }
+    }
+}

@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <cstdlib>
 
+#include "display/change_drawing.h"
 #include "display/map_image.h"
 #include "planning/recording_presenter.h"
 #include "planning/route_queries.h"
@@ -42,6 +44,13 @@ void Oracle::tripQuery(MapPoint start, MapPoint destination) {
     searchTrips(*routes, settings, *table, start, destination);
     rankAndShowTrips(*table, settings, *this);
     wholeRoutes = false;
+    listsChanges = false;
+    if (table->shownCount == 0) {
+        searchChangeTrips(*routes, settings, transfer, *changes, start, destination);
+        ChangeTripDrawer changeDrawer(*routes, surfaces, state, nullptr);
+        showChangeTrips(*changes, *this, changeDrawer);
+        listsChanges = changes->count > 0;
+    }
 }
 
 void Oracle::zone(MapPoint point) {
@@ -54,6 +63,11 @@ void Oracle::zone(MapPoint point) {
 
 void Oracle::choose(int line) {
     clearOverlays(surfaces, nullptr);
+    if (listsChanges) {
+        ChangeTripDrawer(*routes, surfaces, state, nullptr)
+            .drawChangeTrip(changes->trips[static_cast<size_t>(line)], true);
+        return;
+    }
     const TripCandidate& slot = table->slots[static_cast<size_t>(line)];
     if (wholeRoutes) {
         drawer->drawWholeRoute(slot.routeIndex);
@@ -77,6 +91,15 @@ int Oracle::shownTrips(MapPoint start, MapPoint destination) const {
     searchTrips(*routes, settings, *scratch, start, destination);
     rankAndShowTrips(*scratch, settings, recorder);
     return scratch->shownCount;
+}
+
+int Oracle::changeTrips(MapPoint start, MapPoint destination) const {
+    if (shownTrips(start, destination) > 0) {
+        return 0;
+    }
+    auto scratch = std::make_unique<ChangeTable>();
+    searchChangeTrips(*routes, settings, transfer, *scratch, start, destination);
+    return scratch->count;
 }
 
 int Oracle::zoneRoutes(MapPoint point) const {
@@ -277,6 +300,33 @@ std::optional<std::pair<MapPoint, MapPoint>> Desktop::findTripQuery(int least) c
             const int shown = oracle.shownTrips(start, destination);
             if (shown >= least && shown <= kListedAtMost) {
                 return std::pair{start, destination};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<MapPoint, MapPoint>> Desktop::findChangeQuery() const {
+    // Beside a point of one route, to beside a point of another well away from it.
+    for (int i = 0; i < oracle.routes->routeCount; ++i) {
+        const RouteRecord& first = oracle.routes->records[static_cast<size_t>(i)];
+        for (int j = 0; j < oracle.routes->routeCount; ++j) {
+            const RouteRecord& second = oracle.routes->records[static_cast<size_t>(j)];
+            for (int k = 0; k < first.pointCount; k += 3) {
+                for (int m = 0; m < second.pointCount; m += 3) {
+                    const MapPoint start{first.x[static_cast<size_t>(k)] + 4,
+                                         first.y[static_cast<size_t>(k)] + 3};
+                    const MapPoint destination{second.x[static_cast<size_t>(m)] - 3,
+                                               second.y[static_cast<size_t>(m)] + 4};
+                    if (!clickable(start) || !clickable(destination) ||
+                        std::abs(start.x - destination.x) + std::abs(start.y - destination.y) <
+                            400) {
+                        continue;
+                    }
+                    if (oracle.changeTrips(start, destination) > 0) {
+                        return std::pair{start, destination};
+                    }
+                }
             }
         }
     }

@@ -17,9 +17,11 @@
 #include "display/overlay_drawing.h"
 #include "korvane_run.h"
 #include "planning/candidate_table.h"
+#include "planning/change_search.h"
 #include "planning/presenter.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
+#include "settings/transfer_settings.h"
 #include "x_session.h"
 
 inline constexpr QRgb kWalkRed = qRgb(255, 0, 0);
@@ -50,6 +52,8 @@ public:
     // How many trips a query would show, and routes a zone query would list, without drawing.
     int shownTrips(MapPoint start, MapPoint destination) const;
     int zoneRoutes(MapPoint point) const;
+    // How many trips with one change a query that shows no direct trip would list.
+    int changeTrips(MapPoint start, MapPoint destination) const;
 
     std::unique_ptr<RouteTable> routes = std::make_unique<RouteTable>();
     SearchSettings settings;
@@ -59,6 +63,9 @@ public:
     std::unique_ptr<OverlayDrawer> drawer;
     std::vector<std::string> lines;
     bool wholeRoutes = false;
+    TransferSettings transfer;
+    std::unique_ptr<ChangeTable> changes = std::make_unique<ChangeTable>();
+    bool listsChanges = false;  // the list holds the trips with one change
     bool made = false;
 };
 
@@ -98,6 +105,8 @@ protected:
     // walking legs show, both clickable, where the query shows from `least` to kListedAtMost
     // trips; none when the visible map has no such pair.
     std::optional<std::pair<MapPoint, MapPoint>> findTripQuery(int least) const;
+    // A query between two visible points that shows no direct trip and lists changes.
+    std::optional<std::pair<MapPoint, MapPoint>> findChangeQuery() const;
     // Moves the pointer out of the screenshots' way, over the vertical scroll bar.
     void parkPointer() const;
     // The route list's lines as seen on the screen: each run of rows with dark (text) pixels at

@@ -64,6 +64,35 @@ TEST_F(Desktop, TripQueryFillsTheListAndAChosenLineDrawsItsRoute) {
     EXPECT_GT(countColour(session->screenshot(), kBlack), 5);
 }
 
+TEST_F(Desktop, AQueryWithNoDirectTripListsAndDrawsTripsWithOneChange) {
+    const std::optional<std::pair<MapPoint, MapPoint>> query = findChangeQuery();
+    ASSERT_TRUE(query) << "no query with changes in the visible part of the demo city";
+    const auto [start, destination] = *query;
+
+    session->click(onScreen(start), 1);
+    pause(300);
+    session->click(onScreen(destination), 1);
+    parkPointer();
+    oracle.tripQuery(start, destination);
+    ASSERT_TRUE(oracle.listsChanges);
+    EXPECT_EQ(oracle.table->shownCount, 0);
+    EXPECT_EQ(settleOn(oracle.surfaces.working, "changes"), 0);
+    const QImage changes = session->screenshot();
+    EXPECT_TRUE(colourNear(changes, start, kWalkRed, 2));
+    EXPECT_TRUE(colourNear(changes, destination, kWalkRed, 2));
+    EXPECT_GT(countColour(changes, kRideGreen), 20);
+    const std::vector<QPoint> lines = listedLines();
+    EXPECT_EQ(lines.size(), oracle.lines.size());
+    ASSERT_FALSE(lines.empty());
+
+    // The first line: that trip alone, with both whole routes.
+    session->click(lines.front(), 1);
+    parkPointer();
+    oracle.choose(0);
+    EXPECT_EQ(settleOn(oracle.surfaces.working, "chosen change"), 0);
+    EXPECT_GT(countColour(session->screenshot(), kBlack), 5);
+}
+
 TEST_F(Desktop, RightClickAtABusyCornerListsItsRoutes) {
     MapPoint corner;
     int most = 0;

@@ -78,6 +78,27 @@ TEST(DemoExamples, QueriesListTheRoutesTheReadmeNames) {
     }
 }
 
+// The README's trip that no single route serves: no trip is shown, and the trips with one
+// change are the README's, best first.
+TEST(DemoExamples, TripWithoutADirectRouteListsTheReadmesChanges) {
+    TempConfig config;
+    const CliResult trip = runCli(config, {"trip", "200", "300", "2000", "1500"});
+    EXPECT_EQ(trip.code, 0);
+    EXPECT_EQ(listedRoutes(trip.out), "");
+    const CliResult change = runCli(config, {"change", "200", "300", "2000", "1500"});
+    EXPECT_EQ(change.code, 0);
+    std::string lines;
+    for (const QJsonValue& t :
+         QJsonDocument::fromJson(change.out).object().value("trips").toArray()) {
+        const QJsonObject o = t.toObject();
+        lines += (lines.empty() ? "" : ", ") +
+                 std::to_string(o.value("first").toObject().value("routeNumber").toInt()) +
+                 " \u2192 " +
+                 std::to_string(o.value("second").toObject().value("routeNumber").toInt());
+    }
+    EXPECT_EQ(lines, "19 \u2192 96, 19 \u2192 66, 19 \u2192 355, 19 \u2192 73, 19 \u2192 84");
+}
+
 // The demo database was written by the route database writer, so its text form imports to the
 // very same bytes; and every point lies inside the demo map as the program loads it.
 TEST(DemoExamples, ExportAndImportGiveTheSameDatabase) {

@@ -180,7 +180,8 @@ struct Case {
     std::function<void(const World&)> check;  // afterwards, or nothing
 };
 
-const char* const kDefaultsJson = R"({"K1":300,"K2":40,"K3":7,"skor":9})";
+const char* const kDefaultsJson =
+    R"({"K1":300,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40}})";
 
 std::vector<Case> cases() {
     using P = Case::Program;

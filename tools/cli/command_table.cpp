@@ -1,5 +1,6 @@
 #include "command_table.h"
 
+#include "change_command.h"
 #include "check_command.h"
 #include "explain_command.h"
 #include "gtfs_command.h"
@@ -19,7 +20,8 @@ constexpr Command kCommands[] = {
      "korvane-cli --routes Bus.tx2 table", true, runTableCommand},
     {"settings", "settings",
      "Prints the settings in force after the defaults, the settings file and the options:\n"
-     "K1, K2, K3, skor.",
+     "K1, K2, K3, skor, and from section transfer of the file the change penalty and the change\n"
+     "walk allowance (\"transfer\":{\"penalty\":..,\"walk\":..}).",
      "korvane-cli --settings korvane.ini --skor 5 settings", true, runSettingsCommand},
     {"capture", "capture R QX QY MODE",
      "The capture point of route index R (0 to routeCount - 1) for the map point (QX, QY),\n"
@@ -38,6 +40,15 @@ constexpr Command kCommands[] = {
      "The route listing: every loaded route in table order; the candidate table afterwards and\n"
      "the calls.",
      "korvane-cli routes", true, runRoutesCommand},
+    {"change", "change SX SY DX DY",
+     "The trips with one change from (SX, SY) to (DX, DY), whether or not a direct trip\n"
+     "exists: up to 10, best first, as {\"trips\":[...]}. Each trip names both routes (index\n"
+     "and number), the start, the boarding point, where it leaves the first route and boards\n"
+     "the second, the alighting point and the destination, the three walks, the two rides, the\n"
+     "change penalty and the score. A search that would take too long (a table where\n"
+     "hundreds of routes run over one line) gives up: no trips and \"complete\":false.\n"
+     "The candidate table stays as it was.",
+     "korvane-cli change 386 628 1773 1448", true, runChangeCommand},
     {"explain", "explain R SX SY DX DY",
      "Why route R is offered for the trip from (SX, SY) to (DX, DY), or why not. R is a route\n"
      "number (every record with it, in table order) or #I, a record index. For each record:\n"
@@ -70,7 +81,7 @@ constexpr Command kCommands[] = {
      "gives the reason on standard error and exit code 1.",
      "korvane-cli map ff1.dat", false, runMapCommand},
     {"batch", "batch",
-     "Reads the commands table, settings, capture, trip, zone, routes and explain from\n"
+     "Reads the commands table, settings, capture, trip, zone, routes, change and explain from\n"
      "standard input, one a line, words separated by blanks, and prints one JSON object per\n"
      "line. The candidate table carries over from line to line, as in the running program. A\n"
      "blank or bad line prints {\"error\":\"...\"} and the run goes on; the exit code is then 1.",

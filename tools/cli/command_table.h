@@ -11,6 +11,7 @@
 #include "planning/route_queries.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
+#include "settings/transfer_settings.h"
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;    // the operation (or a batch line) failed
@@ -21,6 +22,7 @@ inline constexpr int kExitBadUsage = 2;  // bad arguments: a message on standard
 struct CliSession {
     RouteTable routes;
     SearchSettings settings;
+    TransferSettings transfer;  // section "transfer" of the same settings file
     CandidateTable table;
     ListFlags flags;
     std::filesystem::path routesFile;        // where the routes were loaded from

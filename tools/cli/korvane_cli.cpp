@@ -148,6 +148,7 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
 
     auto session = std::make_unique<CliSession>();
     setDefaultSettings(session->settings);
+    setDefaultTransferSettings(session->transfer);
     session->routesFile = parser.isSet(routesOption)
                               ? std::filesystem::path(fromQString(parser.value(routesOption)))
                               : std::filesystem::path(kDefaultRoutes);
@@ -169,6 +170,7 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     }
     loadRouteTable(session->routes, session->routesFile);
     loadSettings(session->settings, settingsFile);
+    loadTransferSettings(session->transfer, settingsFile);
     for (const SettingOption& setting : kSettingOptions) {
         if (parser.isSet(setting.name)) {
             session->settings.*setting.value =

@@ -56,7 +56,7 @@ int runSettingsCommand(CliSession& session, std::span<const std::string> args, s
         return kExitBadUsage;
     }
     JsonWriter json;
-    writeSettings(json, session.settings);
+    writeSettings(json, session.settings, session.transfer);
     printLine(out, json);
     return kExitOk;
 }

@@ -32,12 +32,17 @@ void writeRouteTable(JsonWriter& json, const RouteTable& routes) {
     json.endObject();
 }
 
-void writeSettings(JsonWriter& json, const SearchSettings& settings) {
+void writeSettings(JsonWriter& json, const SearchSettings& settings,
+                   const TransferSettings& transfer) {
     json.beginObject();
     json.key("K1").integer(settings.K1);
     json.key("K2").integer(settings.K2);
     json.key("K3").integer(settings.K3);
     json.key("skor").integer(settings.skor);
+    json.key("transfer").beginObject();
+    json.key("penalty").integer(transfer.penalty);
+    json.key("walk").integer(transfer.walk);
+    json.endObject();
     json.endObject();
 }
 

@@ -8,6 +8,7 @@
 #include "planning/recording_presenter.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
+#include "settings/transfer_settings.h"
 
 // The JSON members of the command line, each exactly as its contract lists them.
 
@@ -17,8 +18,9 @@ void writeRecord(JsonWriter& json, const RouteRecord& record);
 // {"routeCount":N,"records":[...]}: records 0 to routeCount inclusive, at most all 800.
 void writeRouteTable(JsonWriter& json, const RouteTable& routes);
 
-// {"K1":..,"K2":..,"K3":..,"skor":..}
-void writeSettings(JsonWriter& json, const SearchSettings& settings);
+// {"K1":..,"K2":..,"K3":..,"skor":..,"transfer":{"penalty":..,"walk":..}}
+void writeSettings(JsonWriter& json, const SearchSettings& settings,
+                   const TransferSettings& transfer);
 
 // {"x":d,"y":d,"walk":d,"sample":i,"segment":i}
 void writeCapture(JsonWriter& json, const CapturePoint& capture);
