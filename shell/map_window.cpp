@@ -386,21 +386,21 @@ void MapWindow::wheel(const QWheelEvent& event) {
 
 void MapWindow::leftClick(QPoint position) {
     m_presenter->openRouteList();
-    if (m_flags.awaitingDestination == 0) {
+    if (!m_flags.awaitingDestination) {
         // The first click of a trip query: only the start is placed. The drawing, the list and
         // what the list holds stay as they are.
-        m_flags.awaitingDestination = 1;
+        m_flags.awaitingDestination = true;
         m_state.start = mapPosition(position);
         showStartMarker();
         return;
     }
-    m_flags.listShowsWholeRoutes = 0;
+    m_flags.listShowsWholeRoutes = false;
     m_presenter->clearRouteList();
     m_state.destination = mapPosition(position);
     clearOverlays(m_surfaces, m_view);
     searchTrips(m_routes, m_settings, m_candidates, m_state.start, m_state.destination);
     rankAndShowTrips(m_candidates, m_settings, *m_presenter);
-    m_flags.awaitingDestination = 0;
+    m_flags.awaitingDestination = false;
     showStartMarker();
     if (RouteListWindow* list = routeList()) {
         // Line k stands for slot k: each line tells its trip's walks, ride and score.
@@ -418,20 +418,20 @@ void MapWindow::leftClick(QPoint position) {
 void MapWindow::leftRelease() {
     // The only place after start-up where the pointer's shape changes: it shows whether the
     // next left click places a destination.
-    m_view->setCursor(m_flags.awaitingDestination == 1 ? m_cursors.destination : m_cursors.map);
+    m_view->setCursor(m_flags.awaitingDestination ? m_cursors.destination : m_cursors.map);
 }
 
 void MapWindow::rightClick(QPoint position) {
-    m_flags.listShowsWholeRoutes = 0;
+    m_flags.listShowsWholeRoutes = false;
     m_presenter->openRouteList();
     m_presenter->clearRouteList();
     m_state.start = mapPosition(position);
     clearOverlays(m_surfaces, m_view);
     zoneQuery(m_routes, m_settings, m_candidates, *m_presenter, m_state.start);
-    m_flags.listShowsWholeRoutes = 1;
+    m_flags.listShowsWholeRoutes = true;
     // A trip query waiting for its destination is abandoned; the cursor is left as it is until
     // the next left release.
-    m_flags.awaitingDestination = 0;
+    m_flags.awaitingDestination = false;
     showStartMarker();
     if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {
         list->setPlaceholder(noZoneRoutesText());
@@ -458,8 +458,8 @@ QString MapWindow::noRoutesText() {
 }
 
 void MapWindow::showStartMarker() {
-    m_view->setStartMarker(m_flags.awaitingDestination == 1 ? std::optional(m_state.start)
-                                                            : std::nullopt);
+    m_view->setStartMarker(m_flags.awaitingDestination ? std::optional(m_state.start)
+                                                       : std::nullopt);
 }
 
 RouteListWindow* MapWindow::createRouteList() {
@@ -486,7 +486,7 @@ void MapWindow::chooseRouteLine(int line) {
     }
     clearOverlays(m_surfaces, m_view);
     const TripCandidate& slot = m_candidates.slots[static_cast<size_t>(line)];
-    if (m_flags.listShowsWholeRoutes == 1) {
+    if (m_flags.listShowsWholeRoutes) {
         m_drawer->drawWholeRoute(slot.routeIndex);
     } else {
         m_drawer->drawTrip(slot.routeIndex, slot.boarding, slot.alighting, true);

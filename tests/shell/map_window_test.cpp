@@ -527,26 +527,26 @@ TEST_F(MapWindowTest, TripQueryStates) {
                              // the event: 'L' left click, 'R' right click, 'M' "Маршруты",
                              // 'C' "Очистить", 'P' "Параметры", 'A' "&About ...",
                              // 'H' "Справка", 'S' scrolling by bar and wheel
-        int awaiting;
-        int wholeRoutes;
+        bool awaiting;
+        bool wholeRoutes;
         std::vector<std::string> lines;  // the route list afterwards
     };
     const std::vector<std::string> all = {"5", "12", "27", "3"};
     const Case cases[] = {
-        {"idle, left click places the start", "L", 1, 0, {}},
-        {"idle, right click is a zone query", "R", 0, 1, {"5"}},
-        {"idle, Маршруты lists the routes", "M", 0, 1, all},
-        {"awaiting, left click runs the trip query", "aL", 0, 0, {"5", "12"}},
-        {"awaiting, right click abandons the trip query", "aR", 0, 1, {"5"}},
-        {"awaiting, Маршруты abandons it too", "aM", 0, 1, all},
-        {"first click after a zone query keeps its list", "zL", 1, 1, {"5"}},
-        {"awaiting, Очистить changes nothing", "zaC", 1, 1, {"5"}},
-        {"awaiting, Параметры changes nothing", "zaP", 1, 1, {"5"}},
-        {"awaiting, About changes nothing", "zaA", 1, 1, {"5"}},
-        {"awaiting, Справка changes nothing", "zaH", 1, 1, {"5"}},
-        {"awaiting, scrolling changes nothing", "zaS", 1, 1, {"5"}},
-        {"idle, Очистить changes nothing", "zC", 0, 1, {"5"}},
-        {"idle, scrolling changes nothing", "zS", 0, 1, {"5"}},
+        {"idle, left click places the start", "L", true, false, {}},
+        {"idle, right click is a zone query", "R", false, true, {"5"}},
+        {"idle, Маршруты lists the routes", "M", false, true, all},
+        {"awaiting, left click runs the trip query", "aL", false, false, {"5", "12"}},
+        {"awaiting, right click abandons the trip query", "aR", false, true, {"5"}},
+        {"awaiting, Маршруты abandons it too", "aM", false, true, all},
+        {"first click after a zone query keeps its list", "zL", true, true, {"5"}},
+        {"awaiting, Очистить changes nothing", "zaC", true, true, {"5"}},
+        {"awaiting, Параметры changes nothing", "zaP", true, true, {"5"}},
+        {"awaiting, About changes nothing", "zaA", true, true, {"5"}},
+        {"awaiting, Справка changes nothing", "zaH", true, true, {"5"}},
+        {"awaiting, scrolling changes nothing", "zaS", true, true, {"5"}},
+        {"idle, Очистить changes nothing", "zC", false, true, {"5"}},
+        {"idle, scrolling changes nothing", "zS", false, true, {"5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -561,7 +561,7 @@ TEST_F(MapWindowTest, TripQueryStates) {
                 case 'a':
                     leftClick(start);
                     awaiting = true;
-                    ASSERT_EQ(window->listFlags().awaitingDestination, 1);
+                    ASSERT_TRUE(window->listFlags().awaitingDestination);
                     break;
                 case 'L':
                     leftClick(awaiting ? destination : start);
@@ -621,7 +621,7 @@ TEST_F(MapWindowTest, TwoQuickClicksAreTheFirstAndSecondClick) {
                       Qt::NoModifier);
     QApplication::sendEvent(view, &twice);
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(700, 106));
-    EXPECT_EQ(window->listFlags().awaitingDestination, 0);
+    EXPECT_FALSE(window->listFlags().awaitingDestination);
     EXPECT_EQ(window->viewState().destination.x, 700);
     EXPECT_EQ(lines(*window), (std::vector<std::string>{"5", "12"}));
 }
@@ -645,10 +645,10 @@ TEST_F(MapWindowTest, CursorChangesOnlyAtLeftRelease) {
     leftClick(QPoint(100, 106));
     EXPECT_EQ(shape(), destination);
     rightClick(QPoint(400, 100));
-    EXPECT_EQ(window->listFlags().awaitingDestination, 0);
+    EXPECT_FALSE(window->listFlags().awaitingDestination);
     EXPECT_EQ(shape(), destination);
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 250));
-    EXPECT_EQ(window->listFlags().awaitingDestination, 1);
+    EXPECT_TRUE(window->listFlags().awaitingDestination);
     EXPECT_EQ(window->viewState().start.x, 300);
     EXPECT_EQ(window->viewState().start.y, 250);
     EXPECT_EQ(lines(*window), (std::vector<std::string>{"5"}));  // the zone query's list stays
@@ -1016,7 +1016,7 @@ TEST_F(MapWindowTest, PrintingWithoutAPrinterSaysSoInAMessageBox) {
                                             EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
                                             EXPECT_EQ(box.parentWidget(), window.get());
                                         }));
-    EXPECT_EQ(window->listFlags().awaitingDestination, 1);
+    EXPECT_TRUE(window->listFlags().awaitingDestination);
 }
 
 TEST_F(MapWindowTest, AcceleratorsActOnlyWhileTheMapWindowHasTheKeyboard) {
@@ -1067,7 +1067,7 @@ TEST(MapWindowSmallMap, PositionsStayAtZeroAndClicksBeyondTheMapCount) {
     EXPECT_EQ(state.scrollY, 0);
 
     QTest::mouseClick(window->mapView(), Qt::LeftButton, {}, QPoint(40, 30));
-    EXPECT_EQ(window->listFlags().awaitingDestination, 1);
+    EXPECT_TRUE(window->listFlags().awaitingDestination);
     EXPECT_EQ(state.start.x, 40);
     EXPECT_EQ(state.start.y, 30);
 }

@@ -77,7 +77,7 @@ int runCaptureCommand(CliSession& session, std::span<const std::string> args, st
             << session.routes.routeCount - 1 << "), not " << routeIndex << "\n";
         return kExitBadUsage;
     }
-    int32_t mode;
+    CaptureMode mode;
     if (args[3] == "boarding") {
         mode = kBoarding;
     } else if (args[3] == "alighting") {
