@@ -2,10 +2,10 @@
 
 #include <QColor>
 #include <QPainter>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 QPen walkPen() {
     // Round ends and joins: what a pen wider than 1 pixel has unless asked otherwise.
@@ -109,8 +109,8 @@ private:
 }  // namespace
 
 OverlayDrawer::OverlayDrawer(const RouteTable& routes, MapSurfaces& surfaces,
-                             const MapViewState& view, QWidget* window)
-    : m_routes(routes), m_surfaces(surfaces), m_view(view), m_window(window) {}
+                             const MapViewState& view, RepaintRequest repaint)
+    : m_routes(routes), m_surfaces(surfaces), m_view(view), m_repaint(std::move(repaint)) {}
 
 void OverlayDrawer::drawTrip(int32_t routeIndex, const CapturePoint& boarding,
                              const CapturePoint& alighting, bool withWholeRoute) {
@@ -187,7 +187,7 @@ void OverlayDrawer::drawWholeRoute(int32_t routeIndex) {
 // that surface, so a repaint of the drawn rectangle (window = map minus scroll) is the same
 // picture as drawing into the window as well.
 void OverlayDrawer::showDrawn(const QRect& mapArea) {
-    if (m_window != nullptr && !mapArea.isNull()) {
-        m_window->update(mapArea.translated(-m_view.scrollX, -m_view.scrollY));
+    if (m_repaint && !mapArea.isNull()) {
+        m_repaint(mapArea.translated(-m_view.scrollX, -m_view.scrollY));
     }
 }

@@ -2,12 +2,11 @@
 #include <QPen>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 
 #include "display/map_surfaces.h"
 #include "planning/capture.h"
 #include "routes/route_table.h"
-
-class QWidget;
 
 // The walking legs: red, 2 pixels wide. The pen was asked for dashed, but a dashed pen wider
 // than 1 pixel draws solid, so the legs are told from the ride by their colour alone.
@@ -39,13 +38,18 @@ QPen blackPen();
 //   The squares drawn here are Rectangle(x - 4, y - 4, x + 4, y + 4) around a route's first
 //   point (x, y).
 
+// Asks the map view to repaint a rectangle given in the view's own coordinates (map minus the
+// scroll offsets).
+using RepaintRequest = std::function<void(const QRect& viewArea)>;
+
 // Draws trips and whole routes on the working surface in map coordinates and asks the map view
 // to repaint the rectangle it drew on, so that the drawing shows at once; drawings accumulate
-// until clearOverlays. The view supplies the trip's two points and the scroll offsets.
+// until clearOverlays. The view supplies the trip's two points and the scroll offsets. Without
+// a repaint request (nullptr: no window shows the surface) it only draws.
 class OverlayDrawer {
 public:
     OverlayDrawer(const RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,
-                  QWidget* window /* may be null */);
+                  RepaintRequest repaint);
 
     // In this order, a later step drawn over an earlier one (B and A: the boarding and the
     // alighting point truncated toward zero; P[k]: the route's points):
@@ -70,5 +74,5 @@ private:
     const RouteTable& m_routes;
     MapSurfaces& m_surfaces;
     const MapViewState& m_view;
-    QWidget* m_window;
+    RepaintRequest m_repaint;
 };

@@ -122,7 +122,8 @@ MapLoadResult MapWindow::build(MapImage& image) {
     // Every change of the view's size, and every move of it within the window, comes here.
     m_view->installEventFilter(this);
 
-    m_drawer = std::make_unique<OverlayDrawer>(m_routes, m_surfaces, m_state, m_view);
+    m_drawer = std::make_unique<OverlayDrawer>(m_routes, m_surfaces, m_state,
+                                               [this](const QRect& area) { m_view->update(area); });
     m_presenter = std::make_unique<ShellPresenter>(*m_drawer, [this] { return createRouteList(); });
 
     // The map cursor over the map until a left release says otherwise.
@@ -397,7 +398,8 @@ void MapWindow::leftClick(QPoint position) {
     m_flags.listShowsWholeRoutes = false;
     m_presenter->clearRouteList();
     m_state.destination = mapPosition(position);
-    clearOverlays(m_surfaces, m_view);
+    clearOverlays(m_surfaces);
+    m_view->update();
     searchTrips(m_routes, m_settings, m_candidates, m_state.start, m_state.destination);
     rankAndShowTrips(m_candidates, m_settings, *m_presenter);
     m_flags.awaitingDestination = false;
@@ -426,7 +428,8 @@ void MapWindow::rightClick(QPoint position) {
     m_presenter->openRouteList();
     m_presenter->clearRouteList();
     m_state.start = mapPosition(position);
-    clearOverlays(m_surfaces, m_view);
+    clearOverlays(m_surfaces);
+    m_view->update();
     zoneQuery(m_routes, m_settings, m_candidates, *m_presenter, m_state.start);
     m_flags.listShowsWholeRoutes = true;
     // A trip query waiting for its destination is abandoned; the cursor is left as it is until
@@ -484,7 +487,8 @@ void MapWindow::chooseRouteLine(int line) {
     if (line < 0 || line >= kMaxRoutes) {
         return;
     }
-    clearOverlays(m_surfaces, m_view);
+    clearOverlays(m_surfaces);
+    m_view->update();
     const TripCandidate& slot = m_candidates.slots[static_cast<size_t>(line)];
     if (m_flags.listShowsWholeRoutes) {
         m_drawer->drawWholeRoute(slot.routeIndex);
@@ -506,7 +510,8 @@ void MapWindow::exitCommand() {
 }
 
 void MapWindow::clearCommand() {
-    clearOverlays(m_surfaces, m_view);
+    clearOverlays(m_surfaces);
+    m_view->update();
 }
 
 void MapWindow::printMapCommand() {

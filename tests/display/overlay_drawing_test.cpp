@@ -43,7 +43,7 @@ protected:
         view.destination = {170, 40};
     }
 
-    void clear() { clearOverlays(surfaces, nullptr); }
+    void clear() { clearOverlays(surfaces); }
 
     struct Expected {
         const char* piece;

@@ -38,7 +38,7 @@ void Oracle::tripQuery(MapPoint start, MapPoint destination) {
     lines.clear();
     state.start = start;
     state.destination = destination;
-    clearOverlays(surfaces, nullptr);
+    clearOverlays(surfaces);
     searchTrips(*routes, settings, *table, start, destination);
     rankAndShowTrips(*table, settings, *this);
     wholeRoutes = false;
@@ -47,13 +47,13 @@ void Oracle::tripQuery(MapPoint start, MapPoint destination) {
 void Oracle::zone(MapPoint point) {
     lines.clear();
     state.start = point;
-    clearOverlays(surfaces, nullptr);
+    clearOverlays(surfaces);
     zoneQuery(*routes, settings, *table, *this, point);
     wholeRoutes = true;
 }
 
 void Oracle::choose(int line) {
-    clearOverlays(surfaces, nullptr);
+    clearOverlays(surfaces);
     const TripCandidate& slot = table->slots[static_cast<size_t>(line)];
     if (wholeRoutes) {
         drawer->drawWholeRoute(slot.routeIndex);
