@@ -122,8 +122,8 @@ MapLoadResult MapWindow::build(MapImage& image) {
     // Every change of the view's size, and every move of it within the window, comes here.
     m_view->installEventFilter(this);
 
-    m_drawer = std::make_unique<OverlayDrawer>(m_routes, m_surfaces, m_state,
-                                               [this](const QRect& area) { m_view->update(area); });
+    m_drawer = std::make_unique<OverlayDrawer>(
+        m_routes, m_surfaces, m_state, [this](const QRect& drawn) { m_view->update(drawn); });
     m_presenter = std::make_unique<ShellPresenter>(*m_drawer, [this] { return createRouteList(); });
 
     // The map cursor over the map until a left release says otherwise.

@@ -227,9 +227,9 @@ void expectWordAt(const Word& word, const QString& text, double x, double y) {
 }
 
 const QStringList kTitleWords =
-    QStringLiteral("Номера маршрутов соединяющих указанные точки").split(' ');
+    QStringLiteral("Номера маршрутов соединяющих указанные точки").split(u' ');
 const QStringList kBannerWords =
-    QStringLiteral("Korvane — справочник маршрутов городских маршрутных такси").split(' ');
+    QStringLiteral("Korvane — справочник маршрутов городских маршрутных такси").split(u' ');
 
 // Title, numbers and banner, word by word, against the layout for a map H pixels high.
 void expectTextLayout(const std::vector<Word>& page, int32_t mapHeight,
@@ -262,7 +262,8 @@ TEST_F(PrintMapTest, WithoutPrinterOnlyTheInitialisationMessage) {
     const CandidateTable table = tableOfNumbers({5}, 1);
     const MapPrintout printout{surface, 8, 6, table, {1, 1}, {2, 2}, kRidePen};
     EXPECT_EQ(printMap(nullptr, printout, m_messages), 1);
-    EXPECT_EQ(m_messages.shown, (std::vector<Message>{{"ОШИБКА ИНИЦИАЛИЗАЦИИ", ""}}));
+    EXPECT_EQ(m_messages.shown,
+              (std::vector<Message>{{QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ"), QString()}}));
 }
 
 TEST_F(PrintMapTest, TitleNumbersAndBannerStandOnTheGrid) {
@@ -304,9 +305,9 @@ TEST_F(PrintMapTest, RouteNumbersPrintAsTheyAre) {
     const std::vector<Word> page = words(pdf);
     ASSERT_EQ(page.size(), kTitleWords.size() + 3 + kBannerWords.size());
     const auto first = static_cast<qsizetype>(kTitleWords.size());
-    expectWordAt(page[first], "5", 1, 30 + 150);
-    expectWordAt(page[first + 1], "27", 251, 30 + 150);
-    expectWordAt(page[first + 2], "112", 501, 30 + 150);
+    expectWordAt(page[first], QStringLiteral("5"), 1, 30 + 150);
+    expectWordAt(page[first + 1], QStringLiteral("27"), 251, 30 + 150);
+    expectWordAt(page[first + 2], QStringLiteral("112"), 501, 30 + 150);
 }
 
 TEST_F(PrintMapTest, ShownCountOutsideTheTable) {
@@ -425,7 +426,9 @@ TEST_F(PrintMapTest, MissingSurfaceIsReportedAndThePagePrints) {
     const CandidateTable table = tableOfNumbers({42}, 1);
     const QString pdf = print({missing, 40, 30, table, {1, 1}, {2, 2}, kRidePen});
     EXPECT_EQ(m_result, 0);
-    EXPECT_EQ(m_messages.shown, (std::vector<Message>{{"Ошибка перерисовки", "Ошибка"}}));
+    EXPECT_EQ(
+        m_messages.shown,
+        (std::vector<Message>{{QStringLiteral("Ошибка перерисовки"), QStringLiteral("Ошибка")}}));
     expectTextLayout(words(pdf), 30, {42}, 90 + 350);
 }
 

@@ -15,12 +15,12 @@
 
 #include "display/map_surfaces.h"
 #include "display/overlay_drawing.h"
-#include "korvane_run.h"
 #include "planning/candidate_table.h"
 #include "planning/presenter.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
-#include "x_session.h"
+#include "tests/e2e/korvane_run.h"
+#include "tests/e2e/x_session.h"
 
 inline constexpr QRgb kWalkRed = qRgb(255, 0, 0);
 inline constexpr QRgb kRideGreen = qRgb(0, 128, 0);

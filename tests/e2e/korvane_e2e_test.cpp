@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "desktop.h"
-#include "korvane_run.h"
 #include "korvane_version.h"
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/korvane_run.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "desktop.h"
-#include "korvane_run.h"
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/korvane_run.h"
 
 namespace {
 

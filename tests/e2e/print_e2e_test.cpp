@@ -16,10 +16,10 @@
 #include <optional>
 #include <vector>
 
-#include "desktop.h"
 #include "display/print_map.h"
-#include "print_queue.h"
 #include "tests/display/pdf_page.h"
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/print_queue.h"
 
 namespace {
 

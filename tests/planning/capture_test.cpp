@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "route_fixtures.h"
+#include "tests/planning/route_fixtures.h"
 
 namespace {
 

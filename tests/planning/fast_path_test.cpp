@@ -20,7 +20,7 @@
 #include "planning/recording_presenter.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
-#include "route_fixtures.h"
+#include "tests/planning/route_fixtures.h"
 
 namespace {
 

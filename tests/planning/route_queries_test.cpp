@@ -10,7 +10,7 @@
 
 #include "planning/recording_presenter.h"
 #include "planning/trip_search.h"
-#include "route_fixtures.h"
+#include "tests/planning/route_fixtures.h"
 
 namespace {
 

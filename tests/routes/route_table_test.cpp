@@ -14,7 +14,7 @@
 
 #include "routes/route_writer.h"
 
-#include "route_bytes.h"
+#include "tests/routes/route_bytes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "temp_config.h"
+#include "tests/settings/temp_config.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(LoadSettings, MissingKeysKeepTheValuesInForce) {
 }
 
 TEST(LoadSettings, ShowsEachValueInItsField) {
-    struct Recorder : SettingsView {
+    struct Recorder final : SettingsView {
         std::map<int, int32_t> shown;
         std::vector<int> order;
         void showSetting(int field, int32_t value) override {

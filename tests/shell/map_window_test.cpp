@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "display/print_map.h"
-#include "map_fixture.h"
 #include "shell/about_dialog.h"
 #include "shell/dialog_units.h"
 #include "shell/help_window.h"
 #include "shell/parameters_dialog.h"
 #include "shell/trip_tooltip.h"
+#include "tests/shell/map_fixture.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ protected:
 };
 
 TEST_F(MapWindowTest, WindowAndMenu) {
-    EXPECT_EQ(window->windowTitle(), "Bus");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bus"));
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
@@ -570,19 +570,21 @@ TEST_F(MapWindowTest, TripQueryStates) {
                     rightClick(zone);
                     break;
                 case 'M':
-                    trigger("Маршруты");
+                    trigger(QStringLiteral("Маршруты"));
                     break;
                 case 'C':
-                    trigger("Очистить");
+                    trigger(QStringLiteral("Очистить"));
                     break;
                 case 'P':
-                    EXPECT_TRUE(opensModal<ParametersDialog>([this] { trigger("Параметры"); }));
+                    EXPECT_TRUE(opensModal<ParametersDialog>(
+                        [this] { trigger(QStringLiteral("Параметры")); }));
                     break;
                 case 'A':
-                    EXPECT_TRUE(opensModal<AboutDialog>([this] { trigger("&About ..."); }));
+                    EXPECT_TRUE(
+                        opensModal<AboutDialog>([this] { trigger(QStringLiteral("&About ...")); }));
                     break;
                 case 'H':
-                    trigger("Справка");
+                    trigger(QStringLiteral("Справка"));
                     break;
                 case 'S':
                     window->verticalBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -667,7 +669,7 @@ TEST_F(MapWindowTest, ListHoldsTheSlotsInOrder) {
     EXPECT_EQ(lines(*window), slotNumbers(table, table.count));
     EXPECT_EQ(lines(*window), (std::vector<std::string>{"5"}));
 
-    trigger("Маршруты");
+    trigger(QStringLiteral("Маршруты"));
     EXPECT_EQ(lines(*window), slotNumbers(table, fixture.routes.routeCount));
 }
 
@@ -710,7 +712,7 @@ TEST_F(MapWindowTest, ChosenTripIsDrawnAloneWithItsWholeRoute) {
 }
 
 TEST_F(MapWindowTest, ChosenRouteIsDrawnAlone) {
-    trigger("Маршруты");
+    trigger(QStringLiteral("Маршруты"));
     const MapSurfaces& surfaces = window->surfaces();
     EXPECT_FALSE(drawnIn(surfaces, surfaces.clean.rect()));  // the listing draws nothing
     QListWidget* list = window->routeList()->listBox();
@@ -736,7 +738,7 @@ TEST_F(MapWindowTest, ChosenRouteIsDrawnAlone) {
     EXPECT_FALSE(drawnIn(surfaces, QRect(0, 410, MapFixture::kWidth, 500)));
 
     // Choosing the line that is already current acts again, also after "Очистить".
-    trigger("Очистить");
+    trigger(QStringLiteral("Очистить"));
     EXPECT_FALSE(drawnIn(surfaces, surfaces.clean.rect()));
     EXPECT_EQ(lines(*window).size(), 4u);  // the list stays
     click(2);
@@ -807,11 +809,11 @@ TEST(TripToolTip, TellsTheDirectionsOfARouteApart) {
         routes.records[static_cast<size_t>(index)].number = number;
     }
     routes.routeCount = 4;
-    EXPECT_EQ(routeDirection(routes, 0), "туда");
-    EXPECT_EQ(routeDirection(routes, 1), "");
-    EXPECT_EQ(routeDirection(routes, 2), "обратно");
-    EXPECT_EQ(routeDirection(routes, 3), "вариант 3");
-    EXPECT_EQ(routeDirection(routes, 4), "") << "past the table";
+    EXPECT_EQ(routeDirection(routes, 0), QStringLiteral("туда"));
+    EXPECT_EQ(routeDirection(routes, 1), QString());
+    EXPECT_EQ(routeDirection(routes, 2), QStringLiteral("обратно"));
+    EXPECT_EQ(routeDirection(routes, 3), QStringLiteral("вариант 3"));
+    EXPECT_EQ(routeDirection(routes, 4), QString()) << "past the table";
 
     TripCandidate trip;
     trip.routeIndex = 2;
@@ -839,7 +841,7 @@ TEST_F(MapWindowTest, EmptyResultsShowAPlaceholder) {
     EXPECT_EQ(list()->placeholder(), MapWindow::noTripsText());
     // The words carry soft hyphens for the narrow list.
     EXPECT_EQ(QString(MapWindow::noTripsText()).remove(QChar(0x00AD)),
-              "Маршрутов не найдено — увеличьте «Порог захвата» в Параметрах");
+              QStringLiteral("Маршрутов не найдено — увеличьте «Порог захвата» в Параметрах"));
     // Drawn in the list's viewport, which shows nothing else.
     const QImage shown = list()->viewport()->grab().toImage();
     const QRgb ground = list()->viewport()->palette().color(QPalette::Base).rgb();
@@ -850,7 +852,8 @@ TEST_F(MapWindowTest, EmptyResultsShowAPlaceholder) {
         }
     }
     if (const char* folder = std::getenv("KORVANE_TEST_PICTURES")) {
-        window->routeList()->grab().save(QString::fromLocal8Bit(folder) + "/placeholder.png");
+        window->routeList()->grab().save(QString::fromLocal8Bit(folder) +
+                                         QStringLiteral("/placeholder.png"));
     }
     EXPECT_GT(textPixels, 20);
     // A click on it chooses nothing.
@@ -910,7 +913,7 @@ TEST_F(MapWindowTest, StartMarkerShowsUntilTheTripIsDrawnOrAbandoned) {
     const Case cases[] = {
         {"the trip is drawn", [this] { leftClick(QPoint(500, 250)); }},
         {"a right click abandons it", [this] { rightClick(QPoint(500, 250)); }},
-        {"Маршруты abandons it", [this] { trigger("Маршруты"); }},
+        {"Маршруты abandons it", [this] { trigger(QStringLiteral("Маршруты")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -925,7 +928,7 @@ TEST_F(MapWindowTest, StartMarkerShowsUntilTheTripIsDrawnOrAbandoned) {
 
 TEST_F(MapWindowTest, ListGettingTheKeyboardChoosesNothing) {
     window->show();
-    trigger("Маршруты");
+    trigger(QStringLiteral("Маршруты"));
     QListWidget* list = window->routeList()->listBox();
     // Qt makes the first line current when a list gets the keyboard other than by a click.
     ASSERT_TRUE(activate(window->routeList()));
@@ -984,15 +987,15 @@ TEST_F(MapWindowTest, CommandsOpenTheirWindows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_FALSE(window->windowIcon().isNull());
 
-    EXPECT_TRUE(opensModal<ParametersDialog>([this] { trigger("Параметры"); },
+    EXPECT_TRUE(opensModal<ParametersDialog>([this] { trigger(QStringLiteral("Параметры")); },
                                              [this](ParametersDialog& dialog) {
                                                  EXPECT_EQ(dialog.pos(),
                                                            view->mapToGlobal(QPoint(0, 0)));
                                                  EXPECT_EQ(dialog.parentWidget(), window.get());
                                              }));
-    EXPECT_TRUE(opensModal<AboutDialog>([this] { trigger("&About ..."); }));
+    EXPECT_TRUE(opensModal<AboutDialog>([this] { trigger(QStringLiteral("&About ...")); }));
     EXPECT_EQ(helpWindowOf(*window), nullptr);
-    trigger("Справка");
+    trigger(QStringLiteral("Справка"));
     ASSERT_NE(helpWindowOf(*window), nullptr);
     EXPECT_TRUE(helpWindowOf(*window)->isVisible());
 }
@@ -1007,12 +1010,13 @@ TEST_F(MapWindowTest, PrintingWithoutAPrinterSaysSoInAMessageBox) {
         GTEST_SKIP() << "a default print queue is still found; printing would use it";
     }
     leftClick(QPoint(100, 106));
-    EXPECT_TRUE(opensModal<QMessageBox>([this] { trigger("Печать"); },
+    EXPECT_TRUE(opensModal<QMessageBox>([this] { trigger(QStringLiteral("Печать")); },
                                         [this](QMessageBox& box) {
-                                            EXPECT_EQ(box.text(), "ОШИБКА ИНИЦИАЛИЗАЦИИ");
+                                            EXPECT_EQ(box.text(),
+                                                      QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ"));
                                             // Empty on the screen: a blank, since Qt
                                             // would show the program's name for "".
-                                            EXPECT_EQ(box.windowTitle(), " ");
+                                            EXPECT_EQ(box.windowTitle(), QStringLiteral(" "));
                                             EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
                                             EXPECT_EQ(box.parentWidget(), window.get());
                                         }));

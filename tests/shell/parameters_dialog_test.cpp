@@ -16,7 +16,7 @@
 #include <string>
 
 #include "tests/settings/temp_config.h"
-#include "widget_test_support.h"
+#include "tests/shell/widget_test_support.h"
 
 namespace {
 
@@ -392,7 +392,7 @@ TEST_F(ParametersDialogTest, FieldsTakeOnlyDigitsWhenTyped) {
     // A negative value shows, but OK refuses it until it is mended.
     EXPECT_EQ(pressOk(dialog), ParametersDialog::refusalText(SettingsView::kK1Field));
     retype(k1, "35");
-    EXPECT_EQ(pressOk(dialog), "");
+    EXPECT_EQ(pressOk(dialog), QString());
     EXPECT_EQ(valuesOf(settings), (Values{35, 712, 7, 9}));
 }
 
@@ -436,8 +436,10 @@ TEST_F(ParametersDialogTest, OkRefusesValuesOutsideTheRange) {
     SearchSettings settings;
     ParametersDialog dialog(settings, m_file, m_map.clientArea);
     dialog.show();
-    EXPECT_EQ(fieldOf(dialog, "K3Field")->text(), "0") << "a value from the file shows as it is";
-    const QString expectedOrder[] = {"K1Field", "skorField", "K2Field", "K3Field"};
+    EXPECT_EQ(fieldOf(dialog, "K3Field")->text(), QStringLiteral("0"))
+        << "a value from the file shows as it is";
+    const QString expectedOrder[] = {QStringLiteral("K1Field"), QStringLiteral("skorField"),
+                                     QStringLiteral("K2Field"), QStringLiteral("K3Field")};
     for (const QString& name : expectedOrder) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(pressOk(dialog),
@@ -446,7 +448,7 @@ TEST_F(ParametersDialogTest, OkRefusesValuesOutsideTheRange) {
                                                     .toInt()));
         retype(fieldOf(dialog, name.toLatin1().constData()), "5");
     }
-    EXPECT_EQ(pressOk(dialog), "");
+    EXPECT_EQ(pressOk(dialog), QString());
     EXPECT_EQ(valuesInFile(m_file), (Values{5, 5, 5, 5}));
 }
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "widget_test_support.h"
+#include "tests/shell/widget_test_support.h"
 
 namespace {
 

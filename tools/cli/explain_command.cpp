@@ -1,4 +1,4 @@
-#include "explain_command.h"
+#include "tools/cli/explain_command.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "json_writer.h"
 #include "planning/presenter.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
-#include "planning_json.h"
+#include "tools/cli/json_writer.h"
+#include "tools/cli/planning_json.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render_command.h"
+#include "tools/cli/render_command.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -14,11 +14,11 @@
 
 #include "display/map_image.h"
 #include "display/overlay_drawing.h"
-#include "json_writer.h"
 #include "planning/presenter.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 #include "settings/atomic_file.h"
+#include "tools/cli/json_writer.h"
 
 namespace {
 
