@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -121,12 +122,15 @@ void OverlayDrawer::drawTrip(int32_t routeIndex, const CapturePoint& boarding,
     const auto point = [&route](int32_t k) {
         return QPoint(route.x[static_cast<size_t>(k)], route.y[static_cast<size_t>(k)]);
     };
-    // The trip search gives both segments in 0 to n - 2; clamped into that range, every point
-    // read below is one of the route's own (or P[0] as the record holds it, for n below 2).
+    // The trip search gives both segments in 0 to n - 2, so every point read below is one of
+    // the route's own (or P[0] as the record holds it, for n below 2). The point count is the
+    // file's, which may be negative.
     const int32_t n = std::clamp(route.pointCount, 0, kMaxRoutePoints);
-    const int32_t lastSegment = std::max(n - 2, 0);
-    const int32_t boardingSegment = std::clamp(boarding.segment, 0, lastSegment);
-    const int32_t alightingSegment = std::clamp(alighting.segment, 0, lastSegment);
+    [[maybe_unused]] const int32_t lastSegment = std::max(n - 2, 0);
+    assert(boarding.segment >= 0 && boarding.segment <= lastSegment);
+    assert(alighting.segment >= 0 && alighting.segment <= lastSegment);
+    const int32_t boardingSegment = boarding.segment;
+    const int32_t alightingSegment = alighting.segment;
     const QPoint boardingPoint = truncatedPoint(boarding);
     const QPoint alightingPoint = truncatedPoint(alighting);
 

@@ -59,9 +59,9 @@ public:
     // 3. ride pen: B - P[boarding.segment + 1] - ... - P[alighting.segment] - A, or B - A when
     //    both lie on one segment;
     // 4. with the whole route, black pen: A - P[alighting.segment + 1] - ... - P[n - 1].
-    // Segments outside 0 to n - 2 (n the route's point count, at least 0 taken as the last
-    // segment) are clamped into that range, so no point past the route's own is ever read; a
-    // route index outside the table, or a missing working surface, draws nothing.
+    // Both segments lie in 0 to n - 2 (n the route's point count; 0 when n is below 2), as the
+    // trip search gives them; anything else is a fault of the caller, asserted. A route index
+    // outside the table, or a missing working surface, draws nothing.
     void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
                   bool withWholeRoute);
 

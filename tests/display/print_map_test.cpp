@@ -310,7 +310,7 @@ TEST_F(PrintMapTest, RouteNumbersPrintAsTheyAre) {
     expectWordAt(page[first + 2], QStringLiteral("112"), 501, 30 + 150);
 }
 
-TEST_F(PrintMapTest, ShownCountOutsideTheTable) {
+TEST_F(PrintMapTest, ShownCountFromNoneToTheWholeTable) {
     SKIP_WITHOUT("pdftotext");
     struct Case {
         const char* name;
@@ -318,8 +318,8 @@ TEST_F(PrintMapTest, ShownCountOutsideTheTable) {
         int printed;
     };
     const Case cases[] = {
-        {"negative: no number", -3, 0},
-        {"past the table: every slot once", kMaxRoutes + 1000, kMaxRoutes},
+        {"none: no number", 0, 0},
+        {"the whole table: every slot once", kMaxRoutes, kMaxRoutes},
     };
     const QImage surface = testSurface(10, 10);
     for (const Case& c : cases) {
@@ -636,18 +636,26 @@ TEST(PrintLayoutSize, FromTheMapToTheBannersRow) {
         {"3W just short of a full row", 1000, 10, 12, {3001, 30 + 550}},
         {"3W just past it", 1001, 10, 25, {3003, 30 + 650}},
         {"no map", 0, 0, 0, {3001, 450}},
-        {"negative sizes and count", -5, -7, -1, {3001, 450}},
-        {"a count past the table: the table",
-         10,
-         10,
-         kMaxRoutes + 9,
-         {3001, 30 + 450 + 100.0 * (kMaxRoutes / 12)}},
+        {"negative sizes", -5, -7, 0, {3001, 450}},
+        {"the whole table", 10, 10, kMaxRoutes, {3001, 30 + 450 + 100.0 * (kMaxRoutes / 12)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(printLayoutSize(c.width, c.height, c.shownCount), c.size);
     }
 }
+
+#ifndef NDEBUG
+// The ranking shows at most one trip a slot; a count outside the table is the caller's fault,
+// caught where assertions are on (the sanitizer build).
+TEST(PrintLayoutSize, ShownCountOutsideTheTableIsAFault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int32_t shownCount : {-1, kMaxRoutes + 1}) {
+        SCOPED_TRACE(shownCount);
+        EXPECT_DEATH(printLayoutSize(10, 10, shownCount), "");
+    }
+}
+#endif
 
 bool fitsAt(const QPageLayout& page, QPageLayout::Orientation orientation, int resolution,
             QSizeF size) {

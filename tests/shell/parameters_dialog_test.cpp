@@ -87,7 +87,7 @@ protected:
     MapWindow m_map;
 };
 
-TEST_F(ParametersDialogTest, ControlsStandAtTheirTemplatePlacesWithTheirTexts) {
+TEST_F(ParametersDialogTest, ControlsStandAtTheirLayoutPlacesWithTheirTexts) {
     SearchSettings settings;
     ParametersDialog dialog(settings, m_file, m_map.clientArea);
     struct Case {
@@ -122,7 +122,7 @@ TEST_F(ParametersDialogTest, ControlsStandAtTheirTemplatePlacesWithTheirTexts) {
         const QRect expected = pixelsOf(8, c.units);
         if (auto* label = qobject_cast<QLabel*>(control)) {
             EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
-            // A text keeps its template corner; it may only grow where the font needs room.
+            // A text keeps its layout corner; it may only grow where the font needs room.
             EXPECT_EQ(label->pos(), expected.topLeft());
             EXPECT_GE(label->width(), expected.width());
             EXPECT_GE(label->height(), expected.height());
@@ -157,13 +157,13 @@ TEST_F(ParametersDialogTest, WindowHasItsCaptionSizeAndPlace) {
     EXPECT_EQ(dialog.parentWidget(), &m_map.window);
 }
 
-TEST_F(ParametersDialogTest, TabGoesThroughTheControlsInTemplateOrder) {
+TEST_F(ParametersDialogTest, TabGoesThroughTheControlsInLayoutOrder) {
     SearchSettings settings;
     ParametersDialog dialog(settings, m_file, m_map.clientArea);
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    // The first control of the template has the focus at opening.
+    // The first control of the layout has the focus at opening.
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("okButton"));
     const char* const order[] = {"cancelButton", "K1Field",     "K2Field", "K3Field",

@@ -64,4 +64,14 @@ TEST(JsonWriter, NestingCommasAndEscapes) {
     EXPECT_EQ(json.text(), R"({"a":-3,"b":[0.5,"-inf",[],false],"c":{},"d\"":"q\"\\\n\u0001"})");
 }
 
+#ifndef NDEBUG
+// Closing more than was opened is a fault of the command that writes, caught where assertions
+// are on (the sanitizer build).
+TEST(JsonWriter, ClosingWhatWasNotOpenedIsAFault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(JsonWriter().endObject(), "");
+    EXPECT_DEATH(JsonWriter().beginArray().endArray().endArray(), "");
+}
+#endif
+
 }  // namespace
