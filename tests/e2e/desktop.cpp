@@ -20,6 +20,29 @@ void pause(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (done()) {
+            return true;
+        }
+        pause(100);
+    }
+    return false;
+}
+
+bool showsText(const QImage& screen, const QRect& area) {
+    const QRect inside = area.intersected(screen.rect());
+    int dark = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            dark += qGray(screen.pixel(x, y)) < 100 ? 1 : 0;
+        }
+    }
+    return dark >= 20;
+}
+
 Oracle::Oracle() {
     const QDir demo(KorvaneRun::demoFolder());
     loadRouteTable(*routes, demo.filePath(QStringLiteral("Bus.tx2")).toStdString());
@@ -156,6 +179,17 @@ bool Desktop::waitForKeyboard(const QString& window) const {
         pause(50);
     }
     return false;
+}
+
+bool Desktop::placeStart(MapPoint start) {
+    session->click(onScreen(start), 1);
+    return waitFor([&] { return colourNear(session->screenshot(), start, kMarkerBlue, 8); });
+}
+
+bool Desktop::openPopup(const QString& keySequence) {
+    const qsizetype before = session->windowsOf(run->pid()).size();
+    session->keys(keySequence);
+    return waitFor([&] { return session->windowsOf(run->pid()).size() > before; });
 }
 
 void Desktop::locateMap() {
