@@ -236,6 +236,20 @@ private:
     // run quite parallel; the ring boulevard round the centre; the market, the city park and the
     // works by the railway.
     void layOldSide();
+    // The old town's main streets: the row and the column through the centre, and the two
+    // columns that cross the river by bridges.
+    struct OldTownMains {
+        int row, column, westColumn, eastColumn;
+    };
+    // The grid, its main streets, and the blocks merged into the market, the park, the works
+    // and a few larger grounds.
+    OldTownMains layOldGrid();
+    // Every row and column of the grid as a named street; the main ones are avenues.
+    void nameOldGrid(const OldTownMains& mains);
+    // Lanes through some of the larger blocks outside the centre.
+    void layOldLanes();
+    // The ring boulevard round the centre and the embankment of the old side.
+    void layRingAndEmbankment();
 
     // Across the river: a newer district of larger blocks on a grid turned the other way.
     void layRiverSide();

@@ -26,6 +26,13 @@ void CityBuilder::traceRiverAndRailway() {
 }
 
 void CityBuilder::layOldSide() {
+    const OldTownMains mains = layOldGrid();
+    nameOldGrid(mains);
+    layOldLanes();
+    layRingAndEmbankment();
+}
+
+CityBuilder::OldTownMains CityBuilder::layOldGrid() {
     const std::vector<double> us = spacedValues(m_rng, -260, m_city.width + 260, 100, 138);
     const std::vector<double> vs = spacedValues(m_rng, -260, m_city.height + 200, 92, 124);
     const Point centre = m_centre;
@@ -106,7 +113,14 @@ void CityBuilder::layOldSide() {
             m_old.merge(i, j, i, j + 1);
         }
     }
+    return {mainRow, mainColumn, westColumn, eastColumn};
+}
 
+void CityBuilder::nameOldGrid(const OldTownMains& mains) {
+    const int mainRow = mains.row;
+    const int mainColumn = mains.column;
+    const int westColumn = mains.westColumn;
+    const int eastColumn = mains.eastColumn;
     size_t nameNS = 0;
     size_t nameWE = 0;
     for (int j = 0; j < m_old.rows(); ++j) {
@@ -149,8 +163,9 @@ void CityBuilder::layOldSide() {
         const int street = addStreet(name, kind);
         emitLatticeColumn(m_old, i, street, rules);
     }
+}
 
-    // Lanes through some of the larger blocks outside the centre.
+void CityBuilder::layOldLanes() {
     size_t lane = 0;
     for (int i = 1; i + 2 < m_old.columns(); ++i) {
         for (int j = 1; j + 2 < m_old.rows(); ++j) {
@@ -169,7 +184,9 @@ void CityBuilder::layOldSide() {
             addLine(street, {from, to}, {false, false, 1, true});
         }
     }
+}
 
+void CityBuilder::layRingAndEmbankment() {
     // The ring boulevard, laid out as the old town's earthworks were: sixteen straight pieces.
     Polyline ring;
     for (int k = 0; k <= kRingSides; ++k) {
