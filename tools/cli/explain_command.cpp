@@ -93,7 +93,9 @@ RecordExplanation explainRecord(const RouteTable& routes, const SearchSettings& 
     CapturePoint boarding = e.boarding;
     CapturePoint alighting = e.alighting;
     if (boarding.segment > alighting.segment) {
-        RecordExplanation::Reversal& r = e.reversal.emplace();
+        // Made from a value: clang does not see the nested struct as default-constructible
+        // here, its member initializers being those of a class nested in another.
+        RecordExplanation::Reversal& r = e.reversal.emplace(RecordExplanation::Reversal{});
         r.followingNumber = followingNumber(routes, recordIndex);
         r.kindAllows = record.kind == 1;
         if (!r.kindAllows) {
