@@ -98,7 +98,7 @@ void BM_ClearOverlays(benchmark::State& state) {
         state.PauseTiming();
         QPainter(&surfaces.working).fillRect(QRect(100, 100, 3000, 2000), Qt::red);
         state.ResumeTiming();
-        clearOverlays(surfaces, nullptr);
+        clearOverlays(surfaces);
     }
 }
 BENCHMARK(BM_ClearOverlays)->Unit(benchmark::kMillisecond);

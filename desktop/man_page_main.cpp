@@ -5,9 +5,9 @@
 #include <string>
 
 #include "desktop/man_page.h"
-#include "korvane_cli.h"
 #include "korvane_version.h"
 #include "settings/atomic_file.h"
+#include "tools/cli/korvane_cli.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -1,5 +1,7 @@
 #include "display/change_drawing.h"
 
+#include <utility>
+
 #include "display/overlay_drawing.h"
 
 namespace {
@@ -12,16 +14,16 @@ MapPoint pixelOf(const CapturePoint& capture) {
 }  // namespace
 
 ChangeTripDrawer::ChangeTripDrawer(const RouteTable& routes, MapSurfaces& surfaces,
-                                   const MapViewState& view, QWidget* window)
-    : m_routes(routes), m_surfaces(surfaces), m_view(view), m_window(window) {}
+                                   const MapViewState& view, RepaintRequest repaint)
+    : m_routes(routes), m_surfaces(surfaces), m_view(view), m_repaint(std::move(repaint)) {}
 
 void ChangeTripDrawer::drawChangeTrip(const ChangeTrip& trip, bool withWholeRoutes) {
     MapViewState firstLeg = m_view;
     firstLeg.destination = pixelOf(trip.changeOn);
-    OverlayDrawer(m_routes, m_surfaces, firstLeg, m_window)
+    OverlayDrawer(m_routes, m_surfaces, firstLeg, m_repaint)
         .drawTrip(trip.firstRoute, trip.boarding, trip.changeOff, withWholeRoutes);
     MapViewState secondLeg = m_view;
     secondLeg.start = pixelOf(trip.changeOff);
-    OverlayDrawer(m_routes, m_surfaces, secondLeg, m_window)
+    OverlayDrawer(m_routes, m_surfaces, secondLeg, m_repaint)
         .drawTrip(trip.secondRoute, trip.changeOn, trip.alighting, withWholeRoutes);
 }

@@ -2,10 +2,9 @@
 #include <cstdint>
 
 #include "display/map_surfaces.h"
+#include "display/overlay_drawing.h"
 #include "planning/change_search.h"
 #include "routes/route_table.h"
-
-class QWidget;
 
 // Draws trips with one change on the working surface with the trip pens, as two direct trips
 // that meet at the change:
@@ -22,7 +21,7 @@ class QWidget;
 class ChangeTripDrawer final : public ChangeTripPresenter {
 public:
     ChangeTripDrawer(const RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,
-                     QWidget* window /* may be null */);
+                     RepaintRequest repaint /* may be empty */);
 
     void drawChangeTrip(const ChangeTrip& trip, bool withWholeRoutes) override;
 
@@ -30,5 +29,5 @@ private:
     const RouteTable& m_routes;
     MapSurfaces& m_surfaces;
     const MapViewState& m_view;
-    QWidget* m_window;
+    RepaintRequest m_repaint;
 };

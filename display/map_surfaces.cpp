@@ -1,7 +1,6 @@
 #include "display/map_surfaces.h"
 
 #include <QPainter>
-#include <QWidget>
 
 #include <cstring>
 #include <new>
@@ -72,16 +71,14 @@ void paintMapView(QPainter& painter, const MapSurfaces& surfaces, const MapViewS
                       QRect(view.scrollX, view.scrollY, view.viewWidth, view.viewHeight));
 }
 
-void clearOverlays(MapSurfaces& surfaces, QWidget* window) {
+QRect clearOverlays(MapSurfaces& surfaces) {
     if (surfaces.working.size() == surfaces.clean.size() &&
         surfaces.working.format() == surfaces.clean.format()) {
         copyPixels(surfaces.working, surfaces.clean);
     } else {
         surfaces.working = surfaces.clean.copy();
     }
-    if (window != nullptr) {
-        window->update();
-    }
+    return surfaces.working.rect();
 }
 
 void releaseMapSurfaces(MapSurfaces& surfaces) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <cstdint>
 
@@ -7,7 +8,6 @@
 #include "planning/candidate_table.h"
 
 class QPainter;
-class QWidget;
 
 // What the map window shows and where the trip query's two points are; the shell owns the one
 // instance and moves the scroll offsets.
@@ -36,9 +36,9 @@ MapLoadResult createMapSurfaces(MapSurfaces& surfaces, MapImage& map, QSize clie
 // to the painter's (0, 0); the part of that rectangle outside the map is left as it was.
 void paintMapView(QPainter& painter, const MapSurfaces& surfaces, const MapViewState& view);
 
-// Makes the working surface the bare map again, pixel for pixel, and asks the window (when
-// there is one) for a repaint.
-void clearOverlays(MapSurfaces& surfaces, QWidget* window);
+// Makes the working surface the bare map again, pixel for pixel, and returns the part of the
+// map that changed (all of it; empty without a map), for the caller to repaint.
+QRect clearOverlays(MapSurfaces& surfaces);
 
 // Frees both surfaces.
 void releaseMapSurfaces(MapSurfaces& surfaces);

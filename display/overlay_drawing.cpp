@@ -2,10 +2,11 @@
 
 #include <QColor>
 #include <QPainter>
-#include <QWidget>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <utility>
 
 QPen walkPen() {
     // Round ends and joins: what a pen wider than 1 pixel has unless asked otherwise.
@@ -109,8 +110,8 @@ private:
 }  // namespace
 
 OverlayDrawer::OverlayDrawer(const RouteTable& routes, MapSurfaces& surfaces,
-                             const MapViewState& view, QWidget* window)
-    : m_routes(routes), m_surfaces(surfaces), m_view(view), m_window(window) {}
+                             const MapViewState& view, RepaintRequest repaint)
+    : m_routes(routes), m_surfaces(surfaces), m_view(view), m_repaint(std::move(repaint)) {}
 
 void OverlayDrawer::drawTrip(int32_t routeIndex, const CapturePoint& boarding,
                              const CapturePoint& alighting, bool withWholeRoute) {
@@ -121,12 +122,15 @@ void OverlayDrawer::drawTrip(int32_t routeIndex, const CapturePoint& boarding,
     const auto point = [&route](int32_t k) {
         return QPoint(route.x[static_cast<size_t>(k)], route.y[static_cast<size_t>(k)]);
     };
-    // The trip search gives both segments in 0 to n - 2; clamped into that range, every point
-    // read below is one of the route's own (or P[0] as the record holds it, for n below 2).
+    // The trip search gives both segments in 0 to n - 2, so every point read below is one of
+    // the route's own (or P[0] as the record holds it, for n below 2). The point count is the
+    // file's, which may be negative.
     const int32_t n = std::clamp(route.pointCount, 0, kMaxRoutePoints);
-    const int32_t lastSegment = std::max(n - 2, 0);
-    const int32_t boardingSegment = std::clamp(boarding.segment, 0, lastSegment);
-    const int32_t alightingSegment = std::clamp(alighting.segment, 0, lastSegment);
+    [[maybe_unused]] const int32_t lastSegment = std::max(n - 2, 0);
+    assert(boarding.segment >= 0 && boarding.segment <= lastSegment);
+    assert(alighting.segment >= 0 && alighting.segment <= lastSegment);
+    const int32_t boardingSegment = boarding.segment;
+    const int32_t alightingSegment = alighting.segment;
     const QPoint boardingPoint = truncatedPoint(boarding);
     const QPoint alightingPoint = truncatedPoint(alighting);
 
@@ -187,7 +191,7 @@ void OverlayDrawer::drawWholeRoute(int32_t routeIndex) {
 // that surface, so a repaint of the drawn rectangle (window = map minus scroll) is the same
 // picture as drawing into the window as well.
 void OverlayDrawer::showDrawn(const QRect& mapArea) {
-    if (m_window != nullptr && !mapArea.isNull()) {
-        m_window->update(mapArea.translated(-m_view.scrollX, -m_view.scrollY));
+    if (m_repaint && !mapArea.isNull()) {
+        m_repaint(mapArea.translated(-m_view.scrollX, -m_view.scrollY));
     }
 }

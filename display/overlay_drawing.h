@@ -2,12 +2,11 @@
 #include <QPen>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 
 #include "display/map_surfaces.h"
 #include "planning/capture.h"
 #include "routes/route_table.h"
-
-class QWidget;
 
 // The walking legs: red, 2 pixels wide. The pen was asked for dashed, but a dashed pen wider
 // than 1 pixel draws solid, so the legs are told from the ride by their colour alone.
@@ -39,13 +38,18 @@ QPen blackPen();
 //   The squares drawn here are Rectangle(x - 4, y - 4, x + 4, y + 4) around a route's first
 //   point (x, y).
 
+// Asks the map view to repaint a rectangle given in the view's own coordinates (map minus the
+// scroll offsets).
+using RepaintRequest = std::function<void(const QRect& viewArea)>;
+
 // Draws trips and whole routes on the working surface in map coordinates and asks the map view
 // to repaint the rectangle it drew on, so that the drawing shows at once; drawings accumulate
-// until clearOverlays. The view supplies the trip's two points and the scroll offsets.
+// until clearOverlays. The view supplies the trip's two points and the scroll offsets. Without
+// a repaint request (nullptr: no window shows the surface) it only draws.
 class OverlayDrawer {
 public:
     OverlayDrawer(const RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,
-                  QWidget* window /* may be null */);
+                  RepaintRequest repaint);
 
     // In this order, a later step drawn over an earlier one (B and A: the boarding and the
     // alighting point truncated toward zero; P[k]: the route's points):
@@ -55,9 +59,9 @@ public:
     // 3. ride pen: B - P[boarding.segment + 1] - ... - P[alighting.segment] - A, or B - A when
     //    both lie on one segment;
     // 4. with the whole route, black pen: A - P[alighting.segment + 1] - ... - P[n - 1].
-    // Segments outside 0 to n - 2 (n the route's point count, at least 0 taken as the last
-    // segment) are clamped into that range, so no point past the route's own is ever read; a
-    // route index outside the table, or a missing working surface, draws nothing.
+    // Both segments lie in 0 to n - 2 (n the route's point count; 0 when n is below 2), as the
+    // trip search gives them; anything else is a fault of the caller, asserted. A route index
+    // outside the table, or a missing working surface, draws nothing.
     void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
                   bool withWholeRoute);
 
@@ -70,5 +74,5 @@ private:
     const RouteTable& m_routes;
     MapSurfaces& m_surfaces;
     const MapViewState& m_view;
-    QWidget* m_window;
+    RepaintRequest m_repaint;
 };

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <initializer_list>
 
@@ -46,8 +47,9 @@ void drawTextAt(QPainter& painter, qreal x, qreal top, const QString& text) {
 }
 
 int32_t printedCount(int32_t shownCount) {
-    // A count outside the table (it is never written so) prints no more numbers than slots.
-    return std::clamp(shownCount, 0, kMaxRoutes);
+    // The ranking shows at most one trip a slot.
+    assert(shownCount >= 0 && shownCount <= kMaxRoutes);
+    return shownCount;
 }
 
 // The list lines of trips with one change are wider than numbers: a row holds four.

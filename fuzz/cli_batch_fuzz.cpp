@@ -11,8 +11,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
-#include "korvane_cli.h"
 #include "routes/route_writer.h"
+#include "tools/cli/korvane_cli.h"
 
 namespace {
 

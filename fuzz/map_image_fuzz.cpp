@@ -54,7 +54,7 @@ int fuzzMapImage(const uint8_t* data, size_t size) {
     FUZZ_CHECK(made.ok, made.reason.c_str());
     FUZZ_CHECK(surfaces.clean.size() == QSize(map.width, map.height), "surface size");
     surfaces.working.fill(Qt::red);
-    clearOverlays(surfaces, nullptr);
+    clearOverlays(surfaces);
     FUZZ_CHECK(surfaces.working == surfaces.clean, "cleared surface equals the bare map");
     releaseMapSurfaces(surfaces);
     return 0;

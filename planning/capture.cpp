@@ -27,7 +27,7 @@ double pointY(const RouteRecord& record, int32_t k) {
 // are written so that a not-a-number never lets a boarding candidate win and always lets an
 // alighting candidate win.
 bool candidateWins(const CapturePoint& current, const CapturePoint& candidate, double g,
-                   int32_t mode) {
+                   CaptureMode mode) {
     if (mode == kBoarding) {
         return current.walk + g > candidate.walk;
     }
@@ -38,7 +38,7 @@ bool candidateWins(const CapturePoint& current, const CapturePoint& candidate, d
 // then each segment i from s + 1 while i < end weighed against the capture so far, every sample
 // of every segment visited. Positions are measured from P[s].
 CapturePoint literalSearch(const RouteRecord& record, const SearchSettings& settings, int32_t qx,
-                           int32_t qy, int32_t mode, int32_t s, int32_t end) {
+                           int32_t qy, CaptureMode mode, int32_t s, int32_t end) {
     CapturePoint result =
         nearestOnSegment(record.x[s], record.y[s], record.x[s + 1], record.y[s + 1], qx, qy);
     result.segment = s;
@@ -87,7 +87,7 @@ class ScannedSearch {
 
 public:
     ScannedSearch(const RouteSegments& route, const WalkFloors& floors,
-                  const SearchSettings& settings, int32_t qx, int32_t qy, int32_t mode)
+                  const SearchSettings& settings, int32_t qx, int32_t qy, CaptureMode mode)
         : m_route(route),
           m_record(*route.record),
           m_floors(floors),
@@ -251,7 +251,7 @@ private:
     double m_skor;
     double m_perSkor;
     int32_t m_qx, m_qy;
-    int32_t m_mode;
+    CaptureMode m_mode;
     bool m_boarding;
     std::array<double, kMaxRoutePoints> m_ridden;    // route length from P[s] to P[k]
     std::array<double, kMaxRoutePoints> m_keyFloor;  // least weighed quantity, nearly
@@ -275,7 +275,7 @@ int32_t alightingStart(const CapturePoint& from) {
 // One capture search from segment s on either path: the fast one when it applies to the route
 // and the point, else the literal one.
 CapturePoint searchOnPath(const RouteRecord& record, const SearchSettings& settings, int32_t qx,
-                          int32_t qy, int32_t mode, int32_t s, int32_t end, PlanningPath path) {
+                          int32_t qy, CaptureMode mode, int32_t s, int32_t end, PlanningPath path) {
     if (path == PlanningPath::fast && fastPathApplies(settings, qx, qy)) {
         RouteSegments route;
         prepareRoute(record, route);
@@ -333,7 +333,7 @@ CapturePoint nearestOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
 }
 
 CapturePoint findCapture(const RouteTable& routes, const SearchSettings& settings,
-                         int32_t routeIndex, int32_t qx, int32_t qy, int32_t mode,
+                         int32_t routeIndex, int32_t qx, int32_t qy, CaptureMode mode,
                          PlanningPath path) {
     const RouteRecord& record = routes.records[routeIndex];
     const int32_t end = usablePointCount(record) - 1;
@@ -465,7 +465,7 @@ void computeWalkFloors(const RouteSegments& route, MapPoint first, MapPoint seco
 }
 
 CaptureRange captureRange(const RouteSegments& route, const WalkFloors& floors,
-                          const SearchSettings& settings, int32_t mode) {
+                          const SearchSettings& settings, CaptureMode mode) {
     const bool boarding = mode == kBoarding;
     const double perSkor = 1.0 / static_cast<double>(settings.skor);
     const int32_t segments = route.segmentCount;
@@ -507,7 +507,8 @@ bool fastPathApplies(const SearchSettings& settings, int32_t qx, int32_t qy) {
 }
 
 CapturePoint fastFindCapture(const RouteSegments& route, const WalkFloors& floors,
-                             const SearchSettings& settings, int32_t qx, int32_t qy, int32_t mode) {
+                             const SearchSettings& settings, int32_t qx, int32_t qy,
+                             CaptureMode mode) {
     return ScannedSearch(route, floors, settings, qx, qy, mode).run(0, route.pointCount - 1);
 }
 

@@ -13,7 +13,7 @@ struct CapturePoint {
 };
 
 // The two ways of weighing a later capture against riding: boarding later saves riding,
-// alighting later costs it. Any value other than boarding (0) is alighting.
+// alighting later costs it.
 enum CaptureMode : int32_t { kBoarding = 0, kAlighting = 1 };
 
 // How the planning reaches its answers; both give the same bits. The literal path evaluates every
@@ -39,7 +39,7 @@ CapturePoint nearestOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
 // later segment's nearest sample replaces the capture so far when its walk, weighed against the
 // riding between the two (1/skor of walking), is better for the mode.
 CapturePoint findCapture(const RouteTable& routes, const SearchSettings& settings,
-                         int32_t routeIndex, int32_t qx, int32_t qy, int32_t mode,
+                         int32_t routeIndex, int32_t qx, int32_t qy, CaptureMode mode,
                          PlanningPath path = PlanningPath::fast);
 
 // A boarding capture restricted to segment 0 and the segments before limit.segment.

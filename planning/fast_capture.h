@@ -52,7 +52,7 @@ struct CaptureRange {
     double leastWalk = 0;  // the least walk floor among those segments
 };
 CaptureRange captureRange(const RouteSegments& route, const WalkFloors& floors,
-                          const SearchSettings& settings, int32_t mode);
+                          const SearchSettings& settings, CaptureMode mode);
 
 // The box and the scan-range check; the lengths come with measureRoute.
 void prepareRoute(const RouteRecord& record, RouteSegments& route);
@@ -77,7 +77,8 @@ bool fastPathApplies(const SearchSettings& settings, int32_t qx, int32_t qy);
 // findCapture, findBoardingBefore and findAlightingAfter on a prepared, measured route, with the
 // walk floors of the same query point.
 CapturePoint fastFindCapture(const RouteSegments& route, const WalkFloors& floors,
-                             const SearchSettings& settings, int32_t qx, int32_t qy, int32_t mode);
+                             const SearchSettings& settings, int32_t qx, int32_t qy,
+                             CaptureMode mode);
 CapturePoint fastFindBoardingBefore(const RouteSegments& route, const WalkFloors& floors,
                                     const SearchSettings& settings, int32_t qx, int32_t qy,
                                     const CapturePoint& limit);

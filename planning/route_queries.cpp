@@ -188,8 +188,8 @@ void zoneQuery(const RouteTable& routes, const SearchSettings& settings, Candida
 
 void listAllRoutes(const RouteTable& routes, CandidateTable& table, Presenter& presenter,
                    ListFlags& flags) {
-    flags.awaitingDestination = 0;
-    flags.listShowsWholeRoutes = 1;
+    flags.awaitingDestination = false;
+    flags.listShowsWholeRoutes = true;
     presenter.openRouteList();
     presenter.clearRouteList();
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);

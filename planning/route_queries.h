@@ -8,8 +8,8 @@
 
 // The map window's two list flags. The map window owns them; listAllRoutes sets them itself.
 struct ListFlags {
-    int32_t awaitingDestination = 0;   // 1 between the first and second left click of a trip query
-    int32_t listShowsWholeRoutes = 0;  // 1 while the route list holds whole routes, not trips
+    bool awaitingDestination = false;   // between the first and second left click of a trip query
+    bool listShowsWholeRoutes = false;  // while the route list holds whole routes, not trips
 };
 
 // Orders slots 0 to count - 1 by ascending score with an exchange sort (every pair i < j, slot i

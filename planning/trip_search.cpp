@@ -48,7 +48,7 @@ public:
     LiteralCaptures(const RouteTable& routes, const SearchSettings& settings, int32_t i)
         : m_routes(routes), m_settings(settings), m_index(i) {}
 
-    CapturePoint capture(MapPoint q, int32_t mode) const {
+    CapturePoint capture(MapPoint q, CaptureMode mode) const {
         return findCapture(m_routes, m_settings, m_index, q.x, q.y, mode, PlanningPath::literal);
     }
     CapturePoint boardingBefore(MapPoint q, const CapturePoint& limit) const {
@@ -76,7 +76,7 @@ public:
           m_destinationFloors(destinationFloors) {}
 
     // The start is only ever searched in boarding mode and the destination in alighting mode.
-    CapturePoint capture(MapPoint q, int32_t mode) const {
+    CapturePoint capture(MapPoint q, CaptureMode mode) const {
         return fastFindCapture(m_route, floorsFor(mode), m_settings, q.x, q.y, mode);
     }
     CapturePoint boardingBefore(MapPoint q, const CapturePoint& limit) const {
@@ -87,7 +87,7 @@ public:
     }
 
 private:
-    const WalkFloors& floorsFor(int32_t mode) const {
+    const WalkFloors& floorsFor(CaptureMode mode) const {
         return mode == kBoarding ? m_startFloors : m_destinationFloors;
     }
 

@@ -35,8 +35,8 @@ AboutDialog::AboutDialog(QWidget* mapWindow) : PopupDialog(mapWindow) {
         return label;
     };
 
-    // In template order. An icon control takes the icon's own size, 32 x 32, whatever the
-    // template gives it.
+    // In layout order. An icon control takes the icon's own size, 32 x 32, whatever rectangle
+    // the layout gives it.
     auto* icon = new QLabel(client);
     icon->setObjectName(QStringLiteral("programIcon"));
     icon->setProperty(kControlIdProperty, kIconId);
@@ -67,8 +67,8 @@ AboutDialog::AboutDialog(QWidget* mapWindow) : PopupDialog(mapWindow) {
     // user can say which Korvane they run.
     text("versionLine", QRect(42, 47, 76, 9),
          QStringLiteral("Версия ") + QString::fromLatin1(kKorvaneVersion), TextAlignment::Left);
-    // The frame around the guide's text and picture; it comes last in the template and is
-    // drawn beneath what it frames.
+    // The frame around the guide's text and picture; it comes last in the layout and is drawn
+    // beneath what it frames.
     auto* frame = new QGroupBox(client);
     frame->setObjectName(QStringLiteral("guideFrame"));
     frame->setProperty(kControlIdProperty, -1);

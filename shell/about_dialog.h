@@ -3,7 +3,7 @@
 
 #include "shell/popup_dialog.h"
 
-// The About window (dialog 103): centred, without caption and buttons, showing the program's
+// The About window: centred, without caption and buttons, showing the program's
 // icon, who made it, the pictures of the printed route guide and the Korvane sign, and a note
 // that the route database ages. It closes on a left click anywhere on it, on Enter and on Esc.
 // The shell runs it modal over the map window (exec).

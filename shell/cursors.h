@@ -6,5 +6,5 @@
 // centre of a small crosshair, with a corner bracket and a word to its lower right.
 inline constexpr QPoint kCursorHotSpot(5, 5);
 
-QCursor mapCursor();          // cursor 130, "От": the next left click places the start
-QCursor destinationCursor();  // cursor 131, "До": the next left click places the destination
+QCursor mapCursor();          // "От": the next left click places the start
+QCursor destinationCursor();  // "До": the next left click places the destination

@@ -20,6 +20,6 @@ private:
     int m_baseHeight;
 };
 
-// The sans-serif font of the given point size that the dialogs use (their templates name a
+// The sans-serif font of the given point size that the dialogs use (they were laid out for a
 // sans-serif bitmap font that Linux does not have).
 QFont dialogFont(int pointSize);

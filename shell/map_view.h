@@ -2,7 +2,7 @@
 #include <QPoint>
 #include <optional>
 
-#include "display/map_canvas.h"
+#include "shell/map_canvas.h"
 
 class QWheelEvent;
 

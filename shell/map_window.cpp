@@ -123,7 +123,8 @@ MapLoadResult MapWindow::build(MapImage& image) {
     // Every change of the view's size, and every move of it within the window, comes here.
     m_view->installEventFilter(this);
 
-    m_drawer = std::make_unique<OverlayDrawer>(m_routes, m_surfaces, m_state, m_view);
+    m_drawer = std::make_unique<OverlayDrawer>(
+        m_routes, m_surfaces, m_state, [this](const QRect& drawn) { m_view->update(drawn); });
     m_presenter = std::make_unique<ShellPresenter>(*m_drawer, [this] { return createRouteList(); });
     loadTransferSettings(m_transfer, m_settingsFile);
 
@@ -388,22 +389,23 @@ void MapWindow::wheel(const QWheelEvent& event) {
 
 void MapWindow::leftClick(QPoint position) {
     m_presenter->openRouteList();
-    if (m_flags.awaitingDestination == 0) {
+    if (!m_flags.awaitingDestination) {
         // The first click of a trip query: only the start is placed. The drawing, the list and
         // what the list holds stay as they are.
-        m_flags.awaitingDestination = 1;
+        m_flags.awaitingDestination = true;
         m_state.start = mapPosition(position);
         showStartMarker();
         return;
     }
-    m_flags.listShowsWholeRoutes = 0;
+    m_flags.listShowsWholeRoutes = false;
     m_listShowsChanges = false;
     m_presenter->clearRouteList();
     m_state.destination = mapPosition(position);
-    clearOverlays(m_surfaces, m_view);
+    clearOverlays(m_surfaces);
+    m_view->update();
     searchTrips(m_routes, m_settings, m_candidates, m_state.start, m_state.destination);
     rankAndShowTrips(m_candidates, m_settings, *m_presenter);
-    m_flags.awaitingDestination = 0;
+    m_flags.awaitingDestination = false;
     showStartMarker();
     if (m_candidates.shownCount == 0) {
         offerChangeTrips();
@@ -425,7 +427,8 @@ void MapWindow::leftClick(QPoint position) {
 void MapWindow::offerChangeTrips() {
     searchChangeTrips(m_routes, m_settings, m_transfer, m_changes, m_state.start,
                       m_state.destination);
-    ChangeTripDrawer drawer(m_routes, m_surfaces, m_state, m_view);
+    ChangeTripDrawer drawer(m_routes, m_surfaces, m_state,
+                            [this](const QRect& drawn) { m_view->update(drawn); });
     showChangeTrips(m_changes, *m_presenter, drawer);
     m_listShowsChanges = m_changes.count > 0;
 }
@@ -433,21 +436,22 @@ void MapWindow::offerChangeTrips() {
 void MapWindow::leftRelease() {
     // The only place after start-up where the pointer's shape changes: it shows whether the
     // next left click places a destination.
-    m_view->setCursor(m_flags.awaitingDestination == 1 ? m_cursors.destination : m_cursors.map);
+    m_view->setCursor(m_flags.awaitingDestination ? m_cursors.destination : m_cursors.map);
 }
 
 void MapWindow::rightClick(QPoint position) {
-    m_flags.listShowsWholeRoutes = 0;
+    m_flags.listShowsWholeRoutes = false;
     m_listShowsChanges = false;
     m_presenter->openRouteList();
     m_presenter->clearRouteList();
     m_state.start = mapPosition(position);
-    clearOverlays(m_surfaces, m_view);
+    clearOverlays(m_surfaces);
+    m_view->update();
     zoneQuery(m_routes, m_settings, m_candidates, *m_presenter, m_state.start);
-    m_flags.listShowsWholeRoutes = 1;
+    m_flags.listShowsWholeRoutes = true;
     // A trip query waiting for its destination is abandoned; the cursor is left as it is until
     // the next left release.
-    m_flags.awaitingDestination = 0;
+    m_flags.awaitingDestination = false;
     showStartMarker();
     if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {
         list->setPlaceholder(noZoneRoutesText());
@@ -474,8 +478,8 @@ QString MapWindow::noRoutesText() {
 }
 
 void MapWindow::showStartMarker() {
-    m_view->setStartMarker(m_flags.awaitingDestination == 1 ? std::optional(m_state.start)
-                                                            : std::nullopt);
+    m_view->setStartMarker(m_flags.awaitingDestination ? std::optional(m_state.start)
+                                                       : std::nullopt);
 }
 
 RouteListWindow* MapWindow::createRouteList() {
@@ -500,16 +504,18 @@ void MapWindow::chooseRouteLine(int line) {
     if (line < 0 || line >= kMaxRoutes) {
         return;
     }
-    clearOverlays(m_surfaces, m_view);
+    clearOverlays(m_surfaces);
+    m_view->update();
     if (m_listShowsChanges) {
         if (line < m_changes.count) {
-            ChangeTripDrawer(m_routes, m_surfaces, m_state, m_view)
-                .drawChangeTrip(m_changes.trips[static_cast<size_t>(line)], true);
+            ChangeTripDrawer(m_routes, m_surfaces, m_state, [this](const QRect& drawn) {
+                m_view->update(drawn);
+            }).drawChangeTrip(m_changes.trips[static_cast<size_t>(line)], true);
         }
         return;
     }
     const TripCandidate& slot = m_candidates.slots[static_cast<size_t>(line)];
-    if (m_flags.listShowsWholeRoutes == 1) {
+    if (m_flags.listShowsWholeRoutes) {
         m_drawer->drawWholeRoute(slot.routeIndex);
     } else {
         m_drawer->drawTrip(slot.routeIndex, slot.boarding, slot.alighting, true);
@@ -530,7 +536,8 @@ void MapWindow::exitCommand() {
 }
 
 void MapWindow::clearCommand() {
-    clearOverlays(m_surfaces, m_view);
+    clearOverlays(m_surfaces);
+    m_view->update();
 }
 
 void MapWindow::printMapCommand() {

@@ -63,8 +63,8 @@ struct FieldSpec {
     const char* title;  // how a message names the field: its label's words, and the key
 };
 
-// In template order; each field's place, which is not the order of the ids: from top to
-// bottom the dialog shows K1, skor, K2 and K3.
+// In the dialog's layout order; each field's place, which is not the order of the ids: from top
+// to bottom the dialog shows K1, skor, K2 and K3.
 constexpr FieldSpec kFieldSpecs[] = {
     {SettingsView::kK1Field, "K1Field", QRect(7, 8, 24, 12),
      "«Эффективность захвата маршрута» (K1)"},
@@ -139,7 +139,7 @@ ParametersDialog::ParametersDialog(SearchSettings& settings, std::filesystem::pa
     const DialogUnits units(font);
     setFixedSize(units.x(261), units.y(122));
 
-    // The controls in template order, which is also the tab order.
+    // The controls in layout order, which is also the tab order.
     QPushButton* ok =
         addButton(this, units, QRect(204, 27, 50, 14), QStringLiteral("OK"), kOkId, "okButton");
     QPushButton* cancel = addButton(this, units, QRect(204, 101, 50, 14), QStringLiteral("Cancel"),
@@ -178,9 +178,10 @@ ParametersDialog::ParametersDialog(SearchSettings& settings, std::filesystem::pa
         QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
     }
 
-    // The template marks both OK and RESET as default buttons; a dialog has one default, and
-    // Enter pressed in a field (or anywhere but on another button) acts as OK, as it does in
-    // the template's dialog. A button that has the focus takes Enter itself, as usual.
+    // OK is the one default button: Enter pressed in a field (or anywhere but on another
+    // button) takes the values shown, which is what a user who typed a value and pressed Enter
+    // means. RESET is pressed on purpose only. A button that has the focus takes Enter itself,
+    // as usual.
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &ParametersDialog::acceptSettings);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -8,7 +8,7 @@
 
 #include "settings/search_settings.h"
 
-// The Parameters dialog (dialog 132, "Параметры"): the four search settings in edit fields,
+// The Parameters dialog ("Параметры"): the four search settings in edit fields,
 // with OK, Cancel and RESET. It opens at the top-left corner of the map window's client area.
 // On opening it reads the settings file again and shows what it holds, so that a file edited
 // by hand meanwhile takes effect even if the dialog is cancelled.

@@ -16,7 +16,7 @@ public:
 
     explicit PopupDialog(QWidget* owner);
 
-    // Where the controls go; (0, 0) is the template's origin.
+    // Where the controls go; (0, 0) is the origin of the dialog-unit layout.
     QWidget* clientArea() const { return m_client; }
 
 protected:

@@ -52,9 +52,8 @@ RouteListBox::RouteListBox(std::function<void(int)> chosen, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A list box with a vertical scroll bar shows it only while its lines do not fit (a
-    // disabled bar for a short list would need a style of its own, which the template does not
-    // ask for).
+    // A list box with a vertical scroll bar shows it only while its lines do not fit: a short
+    // list has no use for a bar, and a disabled one would need a style of its own.
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameStyle(QFrame::Box | QFrame::Plain);  // a plain one-pixel border

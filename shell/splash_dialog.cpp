@@ -14,10 +14,10 @@ SplashDialog::SplashDialog(QWidget* mapWindow) : PopupDialog(mapWindow), m_timer
     setFont(font);
     const DialogUnits units(font);
 
-    // The template is 236 x 156 dialog units, the picture 472 x 311 pixels: at the template's
-    // own font the two agree, and the picture control, which takes its bitmap's size, fills the
-    // window. Our font's units differ a little, so the window is made as large as both, and the
-    // picture keeps its own pixels.
+    // The window is laid out as 236 x 156 dialog units and the picture is 472 x 311 pixels: with
+    // a font of the size the layout was made for the two agree, and the picture control, which
+    // takes its bitmap's size, fills the window. The dialog font's units differ a little, so the
+    // window is made as large as both, and the picture keeps its own pixels.
     const QPixmap picture(QStringLiteral(":/pictures/splash143.png"));
     const QSize client(std::max(units.x(236), picture.width()),
                        std::max(units.y(156), picture.height()));

@@ -6,7 +6,7 @@
 class QShowEvent;
 class QTimer;
 
-// The splash window (dialog 133): our picture of Korvane filling a window without a caption,
+// The splash window: our picture of Korvane filling a window without a caption,
 // centred on the screen, with the line "Base Version: ноябрь 2002" over its lower right part.
 // It closes two seconds after it is shown, on Enter or Esc, or on a left click on it. The shell
 // runs it modal over the map window (exec), which stays painted but takes no input meanwhile.

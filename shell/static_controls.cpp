@@ -11,7 +11,7 @@ bool fits(const QLabel& label, int width, int height) {
 
 }  // namespace
 
-QLabel* addStaticText(QWidget* parent, const DialogUnits& units, const QRect& templateRect,
+QLabel* addStaticText(QWidget* parent, const DialogUnits& units, const QRect& layoutRect,
                       const QString& text, TextAlignment alignment, int id) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -21,7 +21,7 @@ QLabel* addStaticText(QWidget* parent, const DialogUnits& units, const QRect& te
     label->setProperty(kControlIdProperty, id);
 
     const QRect box =
-        units.rect(templateRect.x(), templateRect.y(), templateRect.width(), templateRect.height());
+        units.rect(layoutRect.x(), layoutRect.y(), layoutRect.width(), layoutRect.height());
     // Centred texts grow on both sides of their centre, kept in twice its x coordinate.
     const int parentWidth = parent->width() > 0 ? parent->width() : box.right() + 1;
     const int twiceCentre = 2 * box.left() + box.width();
@@ -38,7 +38,7 @@ QLabel* addStaticText(QWidget* parent, const DialogUnits& units, const QRect& te
     return label;
 }
 
-QLabel* addStaticPicture(QWidget* parent, const DialogUnits& units, const QRect& templateRect,
+QLabel* addStaticPicture(QWidget* parent, const DialogUnits& units, const QRect& layoutRect,
                          const QPixmap& picture, bool sunken, int id) {
     auto* label = new QLabel(parent);
     label->setPixmap(picture);
@@ -48,7 +48,7 @@ QLabel* addStaticPicture(QWidget* parent, const DialogUnits& units, const QRect&
         label->setLineWidth(1);
     }
     label->setProperty(kControlIdProperty, id);
-    label->setGeometry(units.rect(templateRect.x(), templateRect.y(), templateRect.width(),
-                                  templateRect.height()));
+    label->setGeometry(
+        units.rect(layoutRect.x(), layoutRect.y(), layoutRect.width(), layoutRect.height()));
     return label;
 }

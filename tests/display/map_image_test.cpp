@@ -454,8 +454,8 @@ TEST(LoadMapImage, BmpSuiteFilesLoadOrAreRefused) {
     }
     int loadedCount = 0;
     int refusedCount = 0;
-    QDirIterator files(QString::fromStdString(suite.string()), {"*.bmp"}, QDir::Files,
-                       QDirIterator::Subdirectories);
+    QDirIterator files(QString::fromStdString(suite.string()), {QStringLiteral("*.bmp")},
+                       QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const std::string name = files.next().toStdString();
         SCOPED_TRACE(name);

@@ -113,7 +113,7 @@ TEST(ClearOverlays, WorkingSurfaceEqualsCleanSurfaceAgain) {
     ASSERT_NE(surfaces.working, surfaces.clean);
     const uchar* workingPixels = surfaces.working.constBits();
 
-    clearOverlays(surfaces, nullptr);
+    EXPECT_EQ(clearOverlays(surfaces), QRect(0, 0, 50, 40)) << "the whole map changed";
     EXPECT_EQ(surfaces.working, surfaces.clean);
     EXPECT_EQ(surfaces.clean, bare);
     EXPECT_EQ(surfaces.working.constBits(), workingPixels) << "cleared in place";

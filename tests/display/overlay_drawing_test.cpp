@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "tests/display/surface_fixture.h"
@@ -43,7 +44,7 @@ protected:
         view.destination = {170, 40};
     }
 
-    void clear() { clearOverlays(surfaces, nullptr); }
+    void clear() { clearOverlays(surfaces); }
 
     struct Expected {
         const char* piece;
@@ -308,16 +309,10 @@ TEST_F(OverlayDrawing, DrawingsAccumulateUntilCleared) {
     EXPECT_NE(trip, surfaces.clean);
 }
 
-// What the trip search never gives still draws inside the route's own points: segments are
-// clamped into 0 to n - 2, a route index outside the table draws nothing.
-TEST_F(OverlayDrawing, OutOfRangeInputStaysInsideTheRoute) {
+// A route index outside the table draws nothing; a record's point count from a file, whatever
+// it says, reads no point past the record's own.
+TEST_F(OverlayDrawing, RouteOutsideTheTableOrItsPointsDrawsNothingOutside) {
     OverlayDrawer drawer(routes, surfaces, view, nullptr);
-    drawer.drawTrip(0, CapturePoint{80, 50, 0, 0, -3}, CapturePoint{140, 40, 0, 0, 40}, true);
-    const QImage clamped = surfaces.working.copy();
-    clear();
-    drawer.drawTrip(0, CapturePoint{80, 50, 0, 0, 0}, CapturePoint{140, 40, 0, 0, 6}, true);
-    EXPECT_EQ(clamped, surfaces.working);
-
     for (int32_t index : {-1, kMaxRoutes, 1 << 30}) {
         SCOPED_TRACE(index);
         clear();
@@ -340,13 +335,31 @@ TEST_F(OverlayDrawing, OutOfRangeInputStaysInsideTheRoute) {
         routes.records[2].pointCount = c.pointCount;
         routes.records[2].x.fill(30);
         routes.records[2].y.fill(30);
+        const int32_t lastSegment = std::max(std::clamp(c.pointCount, 0, kMaxRoutePoints) - 2, 0);
         clear();
-        drawer.drawTrip(2, CapturePoint{30, 30, 0, 0, 28}, CapturePoint{30, 30, 0, 0, 29}, true);
-        drawer.drawTrip(2, CapturePoint{30, 30, 0, 0, 29}, CapturePoint{30, 30, 0, 0, 0}, true);
+        drawer.drawTrip(2, CapturePoint{30, 30, 0, 0, 0}, CapturePoint{30, 30, 0, 0, lastSegment},
+                        true);
+        drawer.drawTrip(2, CapturePoint{30, 30, 0, 0, lastSegment}, CapturePoint{30, 30, 0, 0, 0},
+                        true);
         drawer.drawWholeRoute(2);
         EXPECT_EQ(surfaces.working.pixel(30 - 3, 30 - 3), kWhite) << "the square is drawn";
     }
 }
+
+#ifndef NDEBUG
+// The trip search gives segments within the route; one outside is the caller's fault, caught
+// where assertions are on (the sanitizer build) rather than drawn somewhere near.
+TEST_F(OverlayDrawing, SegmentOutsideTheRouteIsAFault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    OverlayDrawer drawer(routes, surfaces, view, nullptr);
+    const int32_t segments = routes.records[0].pointCount - 1;
+    for (const int32_t segment : {-1, segments, kMaxRoutePoints}) {
+        SCOPED_TRACE(segment);
+        EXPECT_DEATH(drawer.drawTrip(0, CapturePoint{80, 50, 0, 0, segment}, alighting, true), "");
+        EXPECT_DEATH(drawer.drawTrip(0, boarding, CapturePoint{80, 50, 0, 0, segment}, true), "");
+    }
+}
+#endif
 
 TEST(Pens, AreThoseOfTheMapOverlays) {
     struct Case {

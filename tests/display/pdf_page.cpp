@@ -39,7 +39,8 @@ bool readWords(const QString& pdf, PdfPage& page) {
         }
     }
     // Only the first page's words: they come before the second <page>.
-    const qsizetype second = text.indexOf(QStringLiteral("<page "), text.indexOf("<page ") + 1);
+    const qsizetype second =
+        text.indexOf(QStringLiteral("<page "), text.indexOf(QStringLiteral("<page ")) + 1);
     for (const auto& match : wordPattern.globalMatch(second < 0 ? text : text.left(second))) {
         page.words.push_back({match.captured(5), boxOf(match, 1)});
     }

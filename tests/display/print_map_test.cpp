@@ -227,9 +227,9 @@ void expectWordAt(const Word& word, const QString& text, double x, double y) {
 }
 
 const QStringList kTitleWords =
-    QStringLiteral("Номера маршрутов соединяющих указанные точки").split(' ');
+    QStringLiteral("Номера маршрутов соединяющих указанные точки").split(u' ');
 const QStringList kBannerWords =
-    QStringLiteral("Korvane — справочник маршрутов городских маршрутных такси").split(' ');
+    QStringLiteral("Korvane — справочник маршрутов городских маршрутных такси").split(u' ');
 
 // Title, numbers and banner, word by word, against the layout for a map H pixels high.
 void expectTextLayout(const std::vector<Word>& page, int32_t mapHeight,
@@ -262,7 +262,8 @@ TEST_F(PrintMapTest, WithoutPrinterOnlyTheInitialisationMessage) {
     const CandidateTable table = tableOfNumbers({5}, 1);
     const MapPrintout printout{surface, 8, 6, table, {1, 1}, {2, 2}, kRidePen};
     EXPECT_EQ(printMap(nullptr, printout, m_messages), 1);
-    EXPECT_EQ(m_messages.shown, (std::vector<Message>{{"ОШИБКА ИНИЦИАЛИЗАЦИИ", ""}}));
+    EXPECT_EQ(m_messages.shown,
+              (std::vector<Message>{{QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ"), QString()}}));
 }
 
 TEST_F(PrintMapTest, TitleNumbersAndBannerStandOnTheGrid) {
@@ -304,12 +305,12 @@ TEST_F(PrintMapTest, RouteNumbersPrintAsTheyAre) {
     const std::vector<Word> page = words(pdf);
     ASSERT_EQ(page.size(), kTitleWords.size() + 3 + kBannerWords.size());
     const auto first = static_cast<qsizetype>(kTitleWords.size());
-    expectWordAt(page[first], "5", 1, 30 + 150);
-    expectWordAt(page[first + 1], "27", 251, 30 + 150);
-    expectWordAt(page[first + 2], "112", 501, 30 + 150);
+    expectWordAt(page[first], QStringLiteral("5"), 1, 30 + 150);
+    expectWordAt(page[first + 1], QStringLiteral("27"), 251, 30 + 150);
+    expectWordAt(page[first + 2], QStringLiteral("112"), 501, 30 + 150);
 }
 
-TEST_F(PrintMapTest, ShownCountOutsideTheTable) {
+TEST_F(PrintMapTest, ShownCountFromNoneToTheWholeTable) {
     SKIP_WITHOUT("pdftotext");
     struct Case {
         const char* name;
@@ -317,8 +318,8 @@ TEST_F(PrintMapTest, ShownCountOutsideTheTable) {
         int printed;
     };
     const Case cases[] = {
-        {"negative: no number", -3, 0},
-        {"past the table: every slot once", kMaxRoutes + 1000, kMaxRoutes},
+        {"none: no number", 0, 0},
+        {"the whole table: every slot once", kMaxRoutes, kMaxRoutes},
     };
     const QImage surface = testSurface(10, 10);
     for (const Case& c : cases) {
@@ -425,7 +426,9 @@ TEST_F(PrintMapTest, MissingSurfaceIsReportedAndThePagePrints) {
     const CandidateTable table = tableOfNumbers({42}, 1);
     const QString pdf = print({missing, 40, 30, table, {1, 1}, {2, 2}, kRidePen});
     EXPECT_EQ(m_result, 0);
-    EXPECT_EQ(m_messages.shown, (std::vector<Message>{{"Ошибка перерисовки", "Ошибка"}}));
+    EXPECT_EQ(
+        m_messages.shown,
+        (std::vector<Message>{{QStringLiteral("Ошибка перерисовки"), QStringLiteral("Ошибка")}}));
     expectTextLayout(words(pdf), 30, {42}, 90 + 350);
 }
 
@@ -633,18 +636,26 @@ TEST(PrintLayoutSize, FromTheMapToTheBannersRow) {
         {"3W just short of a full row", 1000, 10, 12, {3001, 30 + 550}},
         {"3W just past it", 1001, 10, 25, {3003, 30 + 650}},
         {"no map", 0, 0, 0, {3001, 450}},
-        {"negative sizes and count", -5, -7, -1, {3001, 450}},
-        {"a count past the table: the table",
-         10,
-         10,
-         kMaxRoutes + 9,
-         {3001, 30 + 450 + 100.0 * (kMaxRoutes / 12)}},
+        {"negative sizes", -5, -7, 0, {3001, 450}},
+        {"the whole table", 10, 10, kMaxRoutes, {3001, 30 + 450 + 100.0 * (kMaxRoutes / 12)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(printLayoutSize(c.width, c.height, c.shownCount), c.size);
     }
 }
+
+#ifndef NDEBUG
+// The ranking shows at most one trip a slot; a count outside the table is the caller's fault,
+// caught where assertions are on (the sanitizer build).
+TEST(PrintLayoutSize, ShownCountOutsideTheTableIsAFault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int32_t shownCount : {-1, kMaxRoutes + 1}) {
+        SCOPED_TRACE(shownCount);
+        EXPECT_DEATH(printLayoutSize(10, 10, shownCount), "");
+    }
+}
+#endif
 
 bool fitsAt(const QPageLayout& page, QPageLayout::Orientation orientation, int resolution,
             QSizeF size) {

@@ -1,7 +1,7 @@
-// One QApplication for the whole test run: widgets need it, images and painters are happier
+// One QGuiApplication for the whole test run: fonts need it, images and painters are happier
 // with it. Tests run on Qt's offscreen platform.
 #include <gtest/gtest.h>
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <memory>
 
@@ -13,12 +13,12 @@ public:
         static int argc = 1;
         static char name[] = "display_tests";
         static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QApplication>(argc, argv);
+        m_application = std::make_unique<QGuiApplication>(argc, argv);
     }
     void TearDown() override { m_application.reset(); }
 
 private:
-    std::unique_ptr<QApplication> m_application;
+    std::unique_ptr<QGuiApplication> m_application;
 };
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment =

@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "tests/e2e/desktop.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +22,29 @@ void pause(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (done()) {
+            return true;
+        }
+        pause(100);
+    }
+    return false;
+}
+
+bool showsText(const QImage& screen, const QRect& area) {
+    const QRect inside = area.intersected(screen.rect());
+    int dark = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            dark += qGray(screen.pixel(x, y)) < 100 ? 1 : 0;
+        }
+    }
+    return dark >= 20;
+}
+
 Oracle::Oracle() {
     const QDir demo(KorvaneRun::demoFolder());
     loadRouteTable(*routes, demo.filePath(QStringLiteral("Bus.tx2")).toStdString());
@@ -40,7 +63,7 @@ void Oracle::tripQuery(MapPoint start, MapPoint destination) {
     lines.clear();
     state.start = start;
     state.destination = destination;
-    clearOverlays(surfaces, nullptr);
+    clearOverlays(surfaces);
     searchTrips(*routes, settings, *table, start, destination);
     rankAndShowTrips(*table, settings, *this);
     wholeRoutes = false;
@@ -56,13 +79,13 @@ void Oracle::tripQuery(MapPoint start, MapPoint destination) {
 void Oracle::zone(MapPoint point) {
     lines.clear();
     state.start = point;
-    clearOverlays(surfaces, nullptr);
+    clearOverlays(surfaces);
     zoneQuery(*routes, settings, *table, *this, point);
     wholeRoutes = true;
 }
 
 void Oracle::choose(int line) {
-    clearOverlays(surfaces, nullptr);
+    clearOverlays(surfaces);
     if (listsChanges) {
         ChangeTripDrawer(*routes, surfaces, state, nullptr)
             .drawChangeTrip(changes->trips[static_cast<size_t>(line)], true);
@@ -179,6 +202,17 @@ bool Desktop::waitForKeyboard(const QString& window) const {
         pause(50);
     }
     return false;
+}
+
+bool Desktop::placeStart(MapPoint start) {
+    session->click(onScreen(start), 1);
+    return waitFor([&] { return colourNear(session->screenshot(), start, kMarkerBlue, 8); });
+}
+
+bool Desktop::openPopup(const QString& keySequence) {
+    const qsizetype before = session->windowsOf(run->pid()).size();
+    session->keys(keySequence);
+    return waitFor([&] { return session->windowsOf(run->pid()).size() > before; });
 }
 
 void Desktop::locateMap() {

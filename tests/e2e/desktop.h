@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,21 +16,29 @@
 
 #include "display/map_surfaces.h"
 #include "display/overlay_drawing.h"
-#include "korvane_run.h"
 #include "planning/candidate_table.h"
 #include "planning/change_search.h"
 #include "planning/presenter.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
-#include "x_session.h"
+#include "tests/e2e/korvane_run.h"
+#include "tests/e2e/x_session.h"
 
 inline constexpr QRgb kWalkRed = qRgb(255, 0, 0);
 inline constexpr QRgb kRideGreen = qRgb(0, 128, 0);
 inline constexpr QRgb kBlack = qRgb(0, 0, 0);
+inline constexpr QRgb kMarkerBlue = qRgb(0, 0, 255);  // the ring around a placed start
 inline constexpr int kListedAtMost = 10;  // lines the route list shows without scrolling
 
 void pause(int ms);
+
+// Asks done() every 100 ms until it holds or the deadline has passed; whether it held. Tests wait
+// on what they can see happen, never for a fixed time.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// Whether the screen shows text (dark pixels) somewhere in area: a window has painted its words.
+bool showsText(const QImage& screen, const QRect& area);
 
 // What the map must show after each query: the demo city run through the same planning and
 // drawing code as the program, on surfaces of this process, with the default settings.
@@ -83,6 +92,11 @@ protected:
     // Waits until the given window (the map window when empty) is the active window, the one
     // keys go to.
     bool waitForKeyboard(const QString& window = QString()) const;
+    // Left-clicks the start of a trip query and waits until the map shows its marker: the
+    // program has taken the click, so the next left click is the destination.
+    bool placeStart(MapPoint start);
+    // Presses keys that open a pop-up of the program (a menu) and waits until it is mapped.
+    bool openPopup(const QString& keySequence);
     // Finds the map's top-left corner on the screen: the first place below the window's top edge
     // where the screenshot shows the map's own top-left corner.
     void locateMap();

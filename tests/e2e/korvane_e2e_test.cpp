@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "desktop.h"
-#include "korvane_run.h"
 #include "korvane_version.h"
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/korvane_run.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ TEST_F(Desktop, TripQueryFillsTheListAndAChosenLineDrawsItsRoute) {
     ASSERT_TRUE(query) << "no trip query in the visible part of the demo city";
     const auto [start, destination] = *query;
 
-    session->click(onScreen(start), 1);
-    pause(300);
+    ASSERT_TRUE(placeStart(start)) << "the start was not placed";
     session->click(onScreen(destination), 1);
     session->moveTo(QPoint(session->screenSize().width() - 3, 200));
     oracle.tripQuery(start, destination);
@@ -121,8 +120,7 @@ TEST_F(Desktop, RightClickAtABusyCornerListsItsRoutes) {
 }
 
 TEST_F(Desktop, AltFThenXEndsTheProgramWithExitCode0) {
-    session->keys(QStringLiteral("alt+f"));
-    pause(400);
+    ASSERT_TRUE(openPopup(QStringLiteral("alt+f"))) << "the File menu did not open";
     session->keys(QStringLiteral("x"));
     ASSERT_TRUE(run->waitForEnd(10000)) << "the program did not end";
     EXPECT_FALSE(run->crashed());
@@ -130,15 +128,12 @@ TEST_F(Desktop, AltFThenXEndsTheProgramWithExitCode0) {
 }
 
 TEST_F(Desktop, ClosingTheWindowEndsTheProgramWithExitCode0) {
-    // The window manager's close request (Openbox closes the active window on Alt+F4). A window
-    // manager that has only just come up may not have taken its keys yet: like a person, the
-    // test presses again when nothing happened.
-    bool ended = false;
-    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
-        session->keys(QStringLiteral("alt+F4"));
-        ended = run->waitForEnd(5000);
-    }
-    ASSERT_TRUE(ended) << "the program did not end";
+    // The window manager's close request (Openbox closes the active window on Alt+F4). The
+    // manager takes its keys before it manages any window, so once it has made the map window
+    // the active one (the fixture waits for that) one press is enough.
+    ASSERT_TRUE(waitForKeyboard()) << "the map window is not the active one";
+    session->keys(QStringLiteral("alt+F4"));
+    ASSERT_TRUE(run->waitForEnd(10000)) << "the program did not end";
     EXPECT_FALSE(run->crashed());
     EXPECT_EQ(run->exitCode(), 0) << run->standardError().toStdString();
 }

@@ -1,4 +1,4 @@
-#include "korvane_run.h"
+#include "tests/e2e/korvane_run.h"
 
 #include <QDir>
 #include <QFile>

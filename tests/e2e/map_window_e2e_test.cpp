@@ -12,28 +12,15 @@
 #include <optional>
 #include <string>
 
-#include "desktop.h"
-#include "korvane_run.h"
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/korvane_run.h"
 
 namespace {
 
 constexpr int kCorner = 100;  // the side of the map's corner patches looked for on the screen
-constexpr QRgb kMarkerBlue = qRgb(0, 0, 255);
 
 std::string testName() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (done()) {
-            return true;
-        }
-        pause(100);
-    }
-    return false;
 }
 
 void keep(const QImage& screen, const char* what) {
@@ -347,13 +334,24 @@ TEST_F(MapWindowDesktop, StartMarkerIsDrawnOverTheViewAndTheChosenLineIsHighligh
     }
 
     // A pointer resting on a line shows its tooltip: one more window of the program.
-    const int windows = static_cast<int>(session->windowsOf(run->pid()).size());
+    const QStringList before = session->windowsOf(run->pid());
     session->moveTo(lines[0]);
+    QString tooltip;
     EXPECT_TRUE(waitFor([&] {
-        return static_cast<int>(session->windowsOf(run->pid()).size()) > windows;
+        for (const QString& window : session->windowsOf(run->pid())) {
+            if (!before.contains(window)) {
+                tooltip = window;
+            }
+        }
+        return !tooltip.isEmpty();
     })) << "no tooltip";
-    pause(300);
-    keep(session->screenshot(), "tooltip");
+    // Kept once the tooltip has painted its text.
+    QImage withTooltip;
+    EXPECT_TRUE(waitFor([&] {
+        withTooltip = session->screenshot();
+        return showsText(withTooltip, session->geometryOf(tooltip));
+    })) << "the tooltip shows no text";
+    keep(withTooltip, "tooltip");
 }
 
 TEST_F(MapWindowDesktop, AQueryThatFindsNothingSaysSoInTheList) {
@@ -369,8 +367,7 @@ TEST_F(MapWindowDesktop, AQueryThatFindsNothingSaysSoInTheList) {
         }
     }
     ASSERT_TRUE(query) << "every trip query in the visible demo city finds a trip";
-    session->click(onScreen(query->first), 1);
-    pause(300);
+    ASSERT_TRUE(placeStart(query->first)) << "the start was not placed";
     session->click(onScreen(query->second), 1);
     parkPointer();
     ASSERT_TRUE(waitFor([&] { return !routeListArea().isEmpty(); }));
@@ -421,8 +418,11 @@ TEST(MissingRouteFile, StartsAndSaysSoOnStandardErrorAndInAMessageBox) {
         return false;
     }));
     ASSERT_FALSE(box.isEmpty()) << "no message box came up";
-    pause(500);
-    const QImage screen = session.screenshot();
+    QImage screen;
+    EXPECT_TRUE(waitFor([&] {
+        screen = session.screenshot();
+        return showsText(screen, session.geometryOf(box));
+    })) << "the message box shows no text";
     screen.save(QStringLiteral("e2e-MissingRouteFile-message.png"));
     const QRect area = session.geometryOf(box);
     EXPECT_GT(area.width(), 200) << "a message box with its text";
@@ -435,7 +435,11 @@ TEST(MissingRouteFile, StartsAndSaysSoOnStandardErrorAndInAMessageBox) {
 
     // OK closes it; the program runs on.
     session.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), box});
-    pause(300);
+    ASSERT_TRUE(waitFor([&] {
+        const auto active =
+            session.tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+        return active && active->trimmed() == box;
+    })) << "the message box did not get the keyboard";
     session.keys(QStringLiteral("Return"));
     EXPECT_TRUE(waitFor([&] { return session.windowsOf(run.pid()).size() == 1; }))
         << "the message box did not close";

@@ -16,10 +16,10 @@
 #include <optional>
 #include <vector>
 
-#include "desktop.h"
 #include "display/print_map.h"
-#include "print_queue.h"
 #include "tests/display/pdf_page.h"
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/print_queue.h"
 
 namespace {
 
@@ -152,8 +152,7 @@ TEST_F(PrintDesktop, PrintsTheTripOnOnePageAndWithoutADefaultQueueSaysSo) {
     const MapPoint start{386, 628};
     const MapPoint destination{955, 796};
     ASSERT_TRUE(clickable(start) && clickable(destination)) << "the trip is not on the screen";
-    session->click(onScreen(start), 1);
-    pause(300);
+    ASSERT_TRUE(placeStart(start)) << "the start was not placed";
     session->click(onScreen(destination), 1);
     parkPointer();
     oracle.tripQuery(start, destination);

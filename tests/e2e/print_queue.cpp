@@ -1,4 +1,4 @@
-#include "print_queue.h"
+#include "tests/e2e/print_queue.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "route_fixtures.h"
+#include "tests/planning/route_fixtures.h"
 
 namespace {
 
@@ -81,14 +81,15 @@ TEST(FindCapture, WeighsWalkingAgainstRiding) {
     struct Case {
         const char* name;
         RouteShape route;
-        int32_t qx, qy, mode, skor;
+        int32_t qx, qy;
+        CaptureMode mode;
+        int32_t skor;
         Capture expected;
     };
     const Case cases[] = {
         // Segment 0 gives (99,0) at position 99, segment 1 (150,0) at 150: g = 51/9.
         {"straight, boarding", straight, 150, 10, kBoarding, 9, {150, 0, 10, 101, 1}},
         {"straight, alighting", straight, 150, 10, kAlighting, 9, {150, 0, 10, 101, 1}},
-        {"any other mode alights", straight, 150, 10, 7, 9, {150, 0, 10, 101, 1}},
         // Boarding at the far end saves 299 pixels of riding; alighting there would cost them.
         {"U, boarding", uShape, 0, 50, kBoarding, 9, {1, 100, root(2501), 200, 2}},
         {"U, alighting", uShape, 0, 50, kAlighting, 9, {0, 0, 50, 0, 0}},

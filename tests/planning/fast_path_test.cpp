@@ -20,7 +20,7 @@
 #include "planning/recording_presenter.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
-#include "route_fixtures.h"
+#include "tests/planning/route_fixtures.h"
 
 namespace {
 
@@ -292,7 +292,7 @@ TEST(FastPath, CaptureSearchesMatchForAnyLimitAndStart) {
             bound.segment = maker.uniform(-2, kMaxRoutePoints + 2);
             SCOPED_TRACE(::testing::Message() << "table " << t << " route " << route << " q " << p.x
                                               << "," << p.y << " bound " << bound.segment);
-            for (const int32_t mode : {int32_t{kBoarding}, int32_t{kAlighting}}) {
+            for (const CaptureMode mode : {kBoarding, kAlighting}) {
                 EXPECT_EQ(captureDifference("capture",
                                             findCapture(*table, settings, route, p.x, p.y, mode,
                                                         PlanningPath::fast),

@@ -10,7 +10,7 @@
 
 #include "planning/recording_presenter.h"
 #include "planning/trip_search.h"
-#include "route_fixtures.h"
+#include "tests/planning/route_fixtures.h"
 
 namespace {
 
@@ -229,13 +229,13 @@ TEST(ListAllRoutes, ListsEveryRouteWithRepeatedNumbers) {
     const auto routes = makeTable({{5, 0, {}}, {5, 1, {}}, {12, 0, {}}});
     auto table = tableOf({candidate(7, 0.1), candidate(8, 0.2)});
     table->shownCount = 1;
-    ListFlags flags{1, 0};
+    ListFlags flags{true, false};
     RecordingPresenter presenter;
     listAllRoutes(*routes, *table, presenter, flags);
     EXPECT_EQ(presenter.transcript(),
               "openRouteList\nclearRouteList\naddRouteLine 5\naddRouteLine 5\naddRouteLine 12\n");
-    EXPECT_EQ(flags.awaitingDestination, 0);
-    EXPECT_EQ(flags.listShowsWholeRoutes, 1);
+    EXPECT_FALSE(flags.awaitingDestination);
+    EXPECT_TRUE(flags.listShowsWholeRoutes);
     EXPECT_EQ(routeIndices(*table, 3), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(table->slots[1].routeNumber, 5);
     EXPECT_EQ(table->slots[2].routeNumber, 12);

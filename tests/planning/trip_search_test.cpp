@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "route_fixtures.h"
+#include "tests/planning/route_fixtures.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 
 #include "routes/route_writer.h"
 
-#include "route_bytes.h"
+#include "tests/routes/route_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -113,9 +114,8 @@ TEST(LoadRouteTable, MissingFileGivesOneEmptyRoute) {
     // Nothing but a regular file is a database: a folder must not read like a file that ends at
     // once (route count 0, number 65535), a FIFO without a writer must not block, and a device
     // must not be read (/dev/zero would read as an empty table, /dev/urandom as noise).
-    char pattern[] = "/tmp/korvane_routes_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
+    const TempFolder temp("korvane-routes");
+    const std::filesystem::path& dir = temp.path();
     const std::filesystem::path folder = dir / "folder.tx2";
     std::filesystem::create_directories(folder);
     ASSERT_EQ(::mkfifo((dir / "fifo.tx2").c_str(), 0600), 0);
@@ -141,19 +141,15 @@ TEST(LoadRouteTable, MissingFileGivesOneEmptyRoute) {
         EXPECT_EQ(table->records[0].pointCount, 0);
         EXPECT_EQ(table->records[1].number, 0);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(LoadRouteTable, ReadsANamedFile) {
-    const auto file = std::filesystem::temp_directory_path() / "korvane_routes_test.tx2";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << words({3, 0, 1, 10, 20, 0});
-    }
+    const TempFolder temp("korvane-routes");
+    const auto file = temp.file("Bus.tx2");
+    temp.write(file, words({3, 0, 1, 10, 20, 0}));
     RouteTable table;
     EXPECT_EQ(loadRouteTable(table, file), 1);
     EXPECT_EQ(table.records[0].x[0], 10);
-    std::filesystem::remove(file);
 }
 
 TEST(EncodeRouteDatabase, RoundTripsThroughTheReader) {

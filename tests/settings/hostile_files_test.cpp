@@ -17,7 +17,7 @@
 #include "settings/profile_file.h"
 #include "settings/regular_file.h"
 #include "settings/search_settings.h"
-#include "temp_config.h"
+#include "tests/settings/temp_config.h"
 
 namespace {
 

@@ -7,28 +7,16 @@
 #include <map>
 #include <string>
 
-#include "temp_config.h"
+#include "tests/settings/settings_values.h"
+#include "tests/settings/temp_config.h"
 
 namespace {
-
-struct Values {
-    int32_t K1, K2, K3, skor;
-    bool operator==(const Values&) const = default;
-};
-
-Values valuesOf(const SearchSettings& s) {
-    return {s.K1, s.K2, s.K3, s.skor};
-}
-
-void PrintTo(const Values& v, std::ostream* os) {
-    *os << v.K1 << "," << v.K2 << "," << v.K3 << "," << v.skor;
-}
 
 TEST(LoadSettings, FromFile) {
     struct Case {
         const char* name;
         const char* text;  // nullptr: no file at all
-        Values expected;
+        SettingsValues expected;
     };
     const Case cases[] = {
         {"no file", nullptr, {300, 40, 7, 9}},
@@ -60,11 +48,11 @@ TEST(LoadSettings, MissingKeysKeepTheValuesInForce) {
     config.write(file, "[options]\nK1=111\n");
     SearchSettings settings{1, 2, 3, 4};
     loadSettings(settings, file);
-    EXPECT_EQ(valuesOf(settings), (Values{111, 2, 3, 4}));
+    EXPECT_EQ(valuesOf(settings), (SettingsValues{111, 2, 3, 4}));
 }
 
 TEST(LoadSettings, ShowsEachValueInItsField) {
-    struct Recorder : SettingsView {
+    struct Recorder final : SettingsView {
         std::map<int, int32_t> shown;
         std::vector<int> order;
         void showSetting(int field, int32_t value) override {
@@ -100,7 +88,7 @@ TEST(SaveSettings, KeepsCommentsAndOtherSectionsByteForByte) {
               "K3=3\r\n");
     SearchSettings again;
     loadSettings(again, file);
-    EXPECT_EQ(valuesOf(again), (Values{1, 2, 3, 4}));
+    EXPECT_EQ(valuesOf(again), (SettingsValues{1, 2, 3, 4}));
 }
 
 TEST(SaveSettings, FailedWriteLeavesTheOldFileWhole) {

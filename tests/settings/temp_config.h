@@ -1,25 +1,23 @@
 #pragma once
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "settings/atomic_file.h"
+#include "tests/support/temp_folder.h"
 
 // A fresh folder that stands in for the user's configuration folder for one test, so that no
 // test touches the real home folder.
 class TempConfig {
 public:
     TempConfig() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string();
-        m_dir = ::mkdtemp(pattern.data());
         const char* old = std::getenv("XDG_CONFIG_HOME");
         m_hadOld = old != nullptr;
         if (m_hadOld) {
             m_old = old;
         }
-        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", m_folder.path().c_str(), 1);
     }
     ~TempConfig() {
         if (m_hadOld) {
@@ -27,21 +25,21 @@ public:
         } else {
             ::unsetenv("XDG_CONFIG_HOME");
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
     }
-    const std::filesystem::path& dir() const { return m_dir; }
-    std::filesystem::path file(const std::string& name) const { return m_dir / name; }
-    void write(const std::filesystem::path& file, const std::string& text) const {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
+    TempConfig(const TempConfig&) = delete;
+    TempConfig& operator=(const TempConfig&) = delete;
+
+    const std::filesystem::path& dir() const { return m_folder.path(); }
+    std::filesystem::path file(const std::string& name) const { return m_folder.file(name); }
+    void write(const std::filesystem::path& file, std::string_view text) const {
+        m_folder.write(file, text);
     }
     std::string read(const std::filesystem::path& file) const {
         return readWholeFile(file).value_or("<missing>");
     }
 
 private:
-    std::filesystem::path m_dir;
+    TempFolder m_folder{"korvane-test"};
     std::string m_old;
     bool m_hadOld = false;
 };

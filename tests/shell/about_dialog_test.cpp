@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "korvane_version.h"
-#include "widget_test_support.h"
+#include "tests/shell/widget_test_support.h"
 
 namespace {
 

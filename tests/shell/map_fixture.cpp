@@ -1,4 +1,4 @@
-#include "map_fixture.h"
+#include "tests/shell/map_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "display/print_map.h"
-#include "map_fixture.h"
 #include "shell/about_dialog.h"
 #include "shell/dialog_units.h"
 #include "shell/help_window.h"
 #include "shell/parameters_dialog.h"
 #include "shell/trip_tooltip.h"
+#include "tests/shell/map_fixture.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ protected:
 };
 
 TEST_F(MapWindowTest, WindowAndMenu) {
-    EXPECT_EQ(window->windowTitle(), "Bus");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bus"));
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
@@ -527,26 +527,26 @@ TEST_F(MapWindowTest, TripQueryStates) {
                              // the event: 'L' left click, 'R' right click, 'M' "Маршруты",
                              // 'C' "Очистить", 'P' "Параметры", 'A' "&About ...",
                              // 'H' "Справка", 'S' scrolling by bar and wheel
-        int awaiting;
-        int wholeRoutes;
+        bool awaiting;
+        bool wholeRoutes;
         std::vector<std::string> lines;  // the route list afterwards
     };
     const std::vector<std::string> all = {"5", "12", "27", "3"};
     const Case cases[] = {
-        {"idle, left click places the start", "L", 1, 0, {}},
-        {"idle, right click is a zone query", "R", 0, 1, {"5"}},
-        {"idle, Маршруты lists the routes", "M", 0, 1, all},
-        {"awaiting, left click runs the trip query", "aL", 0, 0, {"5", "12"}},
-        {"awaiting, right click abandons the trip query", "aR", 0, 1, {"5"}},
-        {"awaiting, Маршруты abandons it too", "aM", 0, 1, all},
-        {"first click after a zone query keeps its list", "zL", 1, 1, {"5"}},
-        {"awaiting, Очистить changes nothing", "zaC", 1, 1, {"5"}},
-        {"awaiting, Параметры changes nothing", "zaP", 1, 1, {"5"}},
-        {"awaiting, About changes nothing", "zaA", 1, 1, {"5"}},
-        {"awaiting, Справка changes nothing", "zaH", 1, 1, {"5"}},
-        {"awaiting, scrolling changes nothing", "zaS", 1, 1, {"5"}},
-        {"idle, Очистить changes nothing", "zC", 0, 1, {"5"}},
-        {"idle, scrolling changes nothing", "zS", 0, 1, {"5"}},
+        {"idle, left click places the start", "L", true, false, {}},
+        {"idle, right click is a zone query", "R", false, true, {"5"}},
+        {"idle, Маршруты lists the routes", "M", false, true, all},
+        {"awaiting, left click runs the trip query", "aL", false, false, {"5", "12"}},
+        {"awaiting, right click abandons the trip query", "aR", false, true, {"5"}},
+        {"awaiting, Маршруты abandons it too", "aM", false, true, all},
+        {"first click after a zone query keeps its list", "zL", true, true, {"5"}},
+        {"awaiting, Очистить changes nothing", "zaC", true, true, {"5"}},
+        {"awaiting, Параметры changes nothing", "zaP", true, true, {"5"}},
+        {"awaiting, About changes nothing", "zaA", true, true, {"5"}},
+        {"awaiting, Справка changes nothing", "zaH", true, true, {"5"}},
+        {"awaiting, scrolling changes nothing", "zaS", true, true, {"5"}},
+        {"idle, Очистить changes nothing", "zC", false, true, {"5"}},
+        {"idle, scrolling changes nothing", "zS", false, true, {"5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -561,7 +561,7 @@ TEST_F(MapWindowTest, TripQueryStates) {
                 case 'a':
                     leftClick(start);
                     awaiting = true;
-                    ASSERT_EQ(window->listFlags().awaitingDestination, 1);
+                    ASSERT_TRUE(window->listFlags().awaitingDestination);
                     break;
                 case 'L':
                     leftClick(awaiting ? destination : start);
@@ -570,19 +570,21 @@ TEST_F(MapWindowTest, TripQueryStates) {
                     rightClick(zone);
                     break;
                 case 'M':
-                    trigger("Маршруты");
+                    trigger(QStringLiteral("Маршруты"));
                     break;
                 case 'C':
-                    trigger("Очистить");
+                    trigger(QStringLiteral("Очистить"));
                     break;
                 case 'P':
-                    EXPECT_TRUE(opensModal<ParametersDialog>([this] { trigger("Параметры"); }));
+                    EXPECT_TRUE(opensModal<ParametersDialog>(
+                        [this] { trigger(QStringLiteral("Параметры")); }));
                     break;
                 case 'A':
-                    EXPECT_TRUE(opensModal<AboutDialog>([this] { trigger("&About ..."); }));
+                    EXPECT_TRUE(
+                        opensModal<AboutDialog>([this] { trigger(QStringLiteral("&About ...")); }));
                     break;
                 case 'H':
-                    trigger("Справка");
+                    trigger(QStringLiteral("Справка"));
                     break;
                 case 'S':
                     window->verticalBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -621,7 +623,7 @@ TEST_F(MapWindowTest, TwoQuickClicksAreTheFirstAndSecondClick) {
                       Qt::NoModifier);
     QApplication::sendEvent(view, &twice);
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(700, 106));
-    EXPECT_EQ(window->listFlags().awaitingDestination, 0);
+    EXPECT_FALSE(window->listFlags().awaitingDestination);
     EXPECT_EQ(window->viewState().destination.x, 700);
     EXPECT_EQ(lines(*window), (std::vector<std::string>{"5", "12"}));
 }
@@ -645,10 +647,10 @@ TEST_F(MapWindowTest, CursorChangesOnlyAtLeftRelease) {
     leftClick(QPoint(100, 106));
     EXPECT_EQ(shape(), destination);
     rightClick(QPoint(400, 100));
-    EXPECT_EQ(window->listFlags().awaitingDestination, 0);
+    EXPECT_FALSE(window->listFlags().awaitingDestination);
     EXPECT_EQ(shape(), destination);
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 250));
-    EXPECT_EQ(window->listFlags().awaitingDestination, 1);
+    EXPECT_TRUE(window->listFlags().awaitingDestination);
     EXPECT_EQ(window->viewState().start.x, 300);
     EXPECT_EQ(window->viewState().start.y, 250);
     EXPECT_EQ(lines(*window), (std::vector<std::string>{"5"}));  // the zone query's list stays
@@ -667,7 +669,7 @@ TEST_F(MapWindowTest, ListHoldsTheSlotsInOrder) {
     EXPECT_EQ(lines(*window), slotNumbers(table, table.count));
     EXPECT_EQ(lines(*window), (std::vector<std::string>{"5"}));
 
-    trigger("Маршруты");
+    trigger(QStringLiteral("Маршруты"));
     EXPECT_EQ(lines(*window), slotNumbers(table, fixture.routes.routeCount));
 }
 
@@ -710,7 +712,7 @@ TEST_F(MapWindowTest, ChosenTripIsDrawnAloneWithItsWholeRoute) {
 }
 
 TEST_F(MapWindowTest, ChosenRouteIsDrawnAlone) {
-    trigger("Маршруты");
+    trigger(QStringLiteral("Маршруты"));
     const MapSurfaces& surfaces = window->surfaces();
     EXPECT_FALSE(drawnIn(surfaces, surfaces.clean.rect()));  // the listing draws nothing
     QListWidget* list = window->routeList()->listBox();
@@ -736,7 +738,7 @@ TEST_F(MapWindowTest, ChosenRouteIsDrawnAlone) {
     EXPECT_FALSE(drawnIn(surfaces, QRect(0, 410, MapFixture::kWidth, 500)));
 
     // Choosing the line that is already current acts again, also after "Очистить".
-    trigger("Очистить");
+    trigger(QStringLiteral("Очистить"));
     EXPECT_FALSE(drawnIn(surfaces, surfaces.clean.rect()));
     EXPECT_EQ(lines(*window).size(), 4u);  // the list stays
     click(2);
@@ -807,11 +809,11 @@ TEST(TripToolTip, TellsTheDirectionsOfARouteApart) {
         routes.records[static_cast<size_t>(index)].number = number;
     }
     routes.routeCount = 4;
-    EXPECT_EQ(routeDirection(routes, 0), "туда");
-    EXPECT_EQ(routeDirection(routes, 1), "");
-    EXPECT_EQ(routeDirection(routes, 2), "обратно");
-    EXPECT_EQ(routeDirection(routes, 3), "вариант 3");
-    EXPECT_EQ(routeDirection(routes, 4), "") << "past the table";
+    EXPECT_EQ(routeDirection(routes, 0), QStringLiteral("туда"));
+    EXPECT_EQ(routeDirection(routes, 1), QString());
+    EXPECT_EQ(routeDirection(routes, 2), QStringLiteral("обратно"));
+    EXPECT_EQ(routeDirection(routes, 3), QStringLiteral("вариант 3"));
+    EXPECT_EQ(routeDirection(routes, 4), QString()) << "past the table";
 
     TripCandidate trip;
     trip.routeIndex = 2;
@@ -839,7 +841,7 @@ TEST_F(MapWindowTest, EmptyResultsShowAPlaceholder) {
     EXPECT_EQ(list()->placeholder(), MapWindow::noTripsText());
     // The words carry soft hyphens for the narrow list.
     EXPECT_EQ(QString(MapWindow::noTripsText()).remove(QChar(0x00AD)),
-              "Маршрутов не найдено — увеличьте «Порог захвата» в Параметрах");
+              QStringLiteral("Маршрутов не найдено — увеличьте «Порог захвата» в Параметрах"));
     // Drawn in the list's viewport, which shows nothing else.
     const QImage shown = list()->viewport()->grab().toImage();
     const QRgb ground = list()->viewport()->palette().color(QPalette::Base).rgb();
@@ -850,7 +852,8 @@ TEST_F(MapWindowTest, EmptyResultsShowAPlaceholder) {
         }
     }
     if (const char* folder = std::getenv("KORVANE_TEST_PICTURES")) {
-        window->routeList()->grab().save(QString::fromLocal8Bit(folder) + "/placeholder.png");
+        window->routeList()->grab().save(QString::fromLocal8Bit(folder) +
+                                         QStringLiteral("/placeholder.png"));
     }
     EXPECT_GT(textPixels, 20);
     // A click on it chooses nothing.
@@ -910,7 +913,7 @@ TEST_F(MapWindowTest, StartMarkerShowsUntilTheTripIsDrawnOrAbandoned) {
     const Case cases[] = {
         {"the trip is drawn", [this] { leftClick(QPoint(500, 250)); }},
         {"a right click abandons it", [this] { rightClick(QPoint(500, 250)); }},
-        {"Маршруты abandons it", [this] { trigger("Маршруты"); }},
+        {"Маршруты abandons it", [this] { trigger(QStringLiteral("Маршруты")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -925,7 +928,7 @@ TEST_F(MapWindowTest, StartMarkerShowsUntilTheTripIsDrawnOrAbandoned) {
 
 TEST_F(MapWindowTest, ListGettingTheKeyboardChoosesNothing) {
     window->show();
-    trigger("Маршруты");
+    trigger(QStringLiteral("Маршруты"));
     QListWidget* list = window->routeList()->listBox();
     // Qt makes the first line current when a list gets the keyboard other than by a click.
     ASSERT_TRUE(activate(window->routeList()));
@@ -984,15 +987,15 @@ TEST_F(MapWindowTest, CommandsOpenTheirWindows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_FALSE(window->windowIcon().isNull());
 
-    EXPECT_TRUE(opensModal<ParametersDialog>([this] { trigger("Параметры"); },
+    EXPECT_TRUE(opensModal<ParametersDialog>([this] { trigger(QStringLiteral("Параметры")); },
                                              [this](ParametersDialog& dialog) {
                                                  EXPECT_EQ(dialog.pos(),
                                                            view->mapToGlobal(QPoint(0, 0)));
                                                  EXPECT_EQ(dialog.parentWidget(), window.get());
                                              }));
-    EXPECT_TRUE(opensModal<AboutDialog>([this] { trigger("&About ..."); }));
+    EXPECT_TRUE(opensModal<AboutDialog>([this] { trigger(QStringLiteral("&About ...")); }));
     EXPECT_EQ(helpWindowOf(*window), nullptr);
-    trigger("Справка");
+    trigger(QStringLiteral("Справка"));
     ASSERT_NE(helpWindowOf(*window), nullptr);
     EXPECT_TRUE(helpWindowOf(*window)->isVisible());
 }
@@ -1007,16 +1010,17 @@ TEST_F(MapWindowTest, PrintingWithoutAPrinterSaysSoInAMessageBox) {
         GTEST_SKIP() << "a default print queue is still found; printing would use it";
     }
     leftClick(QPoint(100, 106));
-    EXPECT_TRUE(opensModal<QMessageBox>([this] { trigger("Печать"); },
+    EXPECT_TRUE(opensModal<QMessageBox>([this] { trigger(QStringLiteral("Печать")); },
                                         [this](QMessageBox& box) {
-                                            EXPECT_EQ(box.text(), "ОШИБКА ИНИЦИАЛИЗАЦИИ");
+                                            EXPECT_EQ(box.text(),
+                                                      QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ"));
                                             // Empty on the screen: a blank, since Qt
                                             // would show the program's name for "".
-                                            EXPECT_EQ(box.windowTitle(), " ");
+                                            EXPECT_EQ(box.windowTitle(), QStringLiteral(" "));
                                             EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
                                             EXPECT_EQ(box.parentWidget(), window.get());
                                         }));
-    EXPECT_EQ(window->listFlags().awaitingDestination, 1);
+    EXPECT_TRUE(window->listFlags().awaitingDestination);
 }
 
 TEST_F(MapWindowTest, AcceleratorsActOnlyWhileTheMapWindowHasTheKeyboard) {
@@ -1067,7 +1071,7 @@ TEST(MapWindowSmallMap, PositionsStayAtZeroAndClicksBeyondTheMapCount) {
     EXPECT_EQ(state.scrollY, 0);
 
     QTest::mouseClick(window->mapView(), Qt::LeftButton, {}, QPoint(40, 30));
-    EXPECT_EQ(window->listFlags().awaitingDestination, 1);
+    EXPECT_TRUE(window->listFlags().awaitingDestination);
     EXPECT_EQ(state.start.x, 40);
     EXPECT_EQ(state.start.y, 30);
 }

@@ -15,25 +15,13 @@
 #include <limits>
 #include <string>
 
+#include "tests/settings/settings_values.h"
 #include "tests/settings/temp_config.h"
-#include "widget_test_support.h"
+#include "tests/shell/widget_test_support.h"
 
 namespace {
 
-struct Values {
-    int32_t K1, K2, K3, skor;
-    bool operator==(const Values&) const = default;
-};
-
-Values valuesOf(const SearchSettings& s) {
-    return {s.K1, s.K2, s.K3, s.skor};
-}
-
-void PrintTo(const Values& v, std::ostream* os) {
-    *os << v.K1 << "," << v.K2 << "," << v.K3 << "," << v.skor;
-}
-
-Values valuesInFile(const std::filesystem::path& file) {
+SettingsValues valuesInFile(const std::filesystem::path& file) {
     SearchSettings settings{-1, -1, -1, -1};
     loadSettings(settings, file);
     return valuesOf(settings);
@@ -87,7 +75,7 @@ protected:
     MapWindow m_map;
 };
 
-TEST_F(ParametersDialogTest, ControlsStandAtTheirTemplatePlacesWithTheirTexts) {
+TEST_F(ParametersDialogTest, ControlsStandAtTheirLayoutPlacesWithTheirTexts) {
     SearchSettings settings;
     ParametersDialog dialog(settings, m_file, m_map.clientArea);
     struct Case {
@@ -122,7 +110,7 @@ TEST_F(ParametersDialogTest, ControlsStandAtTheirTemplatePlacesWithTheirTexts) {
         const QRect expected = pixelsOf(8, c.units);
         if (auto* label = qobject_cast<QLabel*>(control)) {
             EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
-            // A text keeps its template corner; it may only grow where the font needs room.
+            // A text keeps its layout corner; it may only grow where the font needs room.
             EXPECT_EQ(label->pos(), expected.topLeft());
             EXPECT_GE(label->width(), expected.width());
             EXPECT_GE(label->height(), expected.height());
@@ -157,13 +145,13 @@ TEST_F(ParametersDialogTest, WindowHasItsCaptionSizeAndPlace) {
     EXPECT_EQ(dialog.parentWidget(), &m_map.window);
 }
 
-TEST_F(ParametersDialogTest, TabGoesThroughTheControlsInTemplateOrder) {
+TEST_F(ParametersDialogTest, TabGoesThroughTheControlsInLayoutOrder) {
     SearchSettings settings;
     ParametersDialog dialog(settings, m_file, m_map.clientArea);
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    // The first control of the template has the focus at opening.
+    // The first control of the layout has the focus at opening.
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("okButton"));
     const char* const order[] = {"cancelButton", "K1Field",     "K2Field", "K3Field",
@@ -179,7 +167,7 @@ TEST_F(ParametersDialogTest, OpeningReadsTheFileAgainAndShowsItsValues) {
     m_config.write(m_file, "[options]\nK1=-3\nK2= 25\nskor=5\n");
     SearchSettings settings{1, 2, 11, 4};
     ParametersDialog dialog(settings, m_file, m_map.clientArea);
-    EXPECT_EQ(valuesOf(settings), (Values{-3, 25, 11, 5}));
+    EXPECT_EQ(valuesOf(settings), (SettingsValues{-3, 25, 11, 5}));
     EXPECT_EQ(fieldOf(dialog, "K1Field")->text(), QStringLiteral("-3"));
     EXPECT_EQ(fieldOf(dialog, "K2Field")->text(), QStringLiteral("25"));
     EXPECT_EQ(fieldOf(dialog, "K3Field")->text(), QStringLiteral("11"));
@@ -194,7 +182,7 @@ TEST_F(ParametersDialogTest, OkWritesAllFourValuesAndCloses) {
         const char* K2Typed;  // nullptr: K2 left alone
         bool emptyK3;         // and retyped as 7
         bool pressEnter;      // Enter in the K2 field instead of a click on OK
-        Values expected;
+        SettingsValues expected;
     };
     const Case cases[] = {
         {"nothing changed, keys missing in the file",
@@ -267,7 +255,7 @@ TEST_F(ParametersDialogTest, OkOnHostileSettingsFiles) {
         {"a last line ending in a bare CR",
          [](const TempConfig& config, const fs::path& file) { config.write(file, "[options]\r"); },
          [](const TempConfig&, const fs::path& file) {
-             EXPECT_EQ(valuesInFile(file), (Values{300, 55, 7, 9}));
+             EXPECT_EQ(valuesInFile(file), (SettingsValues{300, 55, 7, 9}));
          }},
         {"a link to a file elsewhere",
          [](const TempConfig& config, const fs::path& file) {
@@ -285,7 +273,7 @@ TEST_F(ParametersDialogTest, OkOnHostileSettingsFiles) {
          },
          [](const TempConfig&, const fs::path& file) {
              EXPECT_FALSE(fs::exists(file.parent_path() / ".korvane.ini.x1Y2z3"));
-             EXPECT_EQ(valuesInFile(file), (Values{300, 55, 7, 9}));
+             EXPECT_EQ(valuesInFile(file), (SettingsValues{300, 55, 7, 9}));
          }},
     };
     for (const Case& c : cases) {
@@ -300,7 +288,7 @@ TEST_F(ParametersDialogTest, OkOnHostileSettingsFiles) {
         retype(fieldOf(dialog, "K2Field"), "55");
         QTest::mouseClick(buttonOf(dialog, "okButton"), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(valuesOf(settings), (Values{300, 55, 7, 9}));
+        EXPECT_EQ(valuesOf(settings), (SettingsValues{300, 55, 7, 9}));
         c.check(config, file);
     }
 }
@@ -313,8 +301,8 @@ TEST_F(ParametersDialogTest, ResetWritesTheDefaultsAndCloses) {
     retype(fieldOf(dialog, "K1Field"), "777");
     QTest::mouseClick(buttonOf(dialog, "resetButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(valuesOf(settings), (Values{300, 40, 7, 9}));
-    EXPECT_EQ(valuesInFile(m_file), (Values{300, 40, 7, 9}));
+    EXPECT_EQ(valuesOf(settings), (SettingsValues{300, 40, 7, 9}));
+    EXPECT_EQ(valuesInFile(m_file), (SettingsValues{300, 40, 7, 9}));
     // The dialog closes without showing the defaults in its fields.
     EXPECT_EQ(fieldOf(dialog, "K1Field")->text(), QStringLiteral("777"));
     EXPECT_EQ(fieldOf(dialog, "K2Field")->text(), QStringLiteral("2"));
@@ -353,7 +341,7 @@ TEST_F(ParametersDialogTest, CancellingKeepsTheValuesReadAtOpening) {
         }
         EXPECT_EQ(rejected.count(), 1);
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(valuesOf(settings), (Values{100, 20, 3, 2}));
+        EXPECT_EQ(valuesOf(settings), (SettingsValues{100, 20, 3, 2}));
         EXPECT_EQ(m_config.read(m_file), handEdited) << "the file is not written";
     }
 }
@@ -392,8 +380,8 @@ TEST_F(ParametersDialogTest, FieldsTakeOnlyDigitsWhenTyped) {
     // A negative value shows, but OK refuses it until it is mended.
     EXPECT_EQ(pressOk(dialog), ParametersDialog::refusalText(SettingsView::kK1Field));
     retype(k1, "35");
-    EXPECT_EQ(pressOk(dialog), "");
-    EXPECT_EQ(valuesOf(settings), (Values{35, 712, 7, 9}));
+    EXPECT_EQ(pressOk(dialog), QString());
+    EXPECT_EQ(valuesOf(settings), (SettingsValues{35, 712, 7, 9}));
 }
 
 // OK takes only whole numbers from 1 to 2147483647: anything else, in any field, is named in a
@@ -427,7 +415,7 @@ TEST_F(ParametersDialogTest, OkRefusesValuesOutsideTheRange) {
             EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
             EXPECT_EQ(dialog.focusWidget(), fieldOf(dialog, field.name));
             EXPECT_EQ(m_config.read(m_file), inFile) << "nothing is written";
-            EXPECT_EQ(valuesOf(settings), (Values{100, 20, 3, 2})) << "nothing is taken";
+            EXPECT_EQ(valuesOf(settings), (SettingsValues{100, 20, 3, 2})) << "nothing is taken";
             dialog.reject();
         }
     }
@@ -436,8 +424,10 @@ TEST_F(ParametersDialogTest, OkRefusesValuesOutsideTheRange) {
     SearchSettings settings;
     ParametersDialog dialog(settings, m_file, m_map.clientArea);
     dialog.show();
-    EXPECT_EQ(fieldOf(dialog, "K3Field")->text(), "0") << "a value from the file shows as it is";
-    const QString expectedOrder[] = {"K1Field", "skorField", "K2Field", "K3Field"};
+    EXPECT_EQ(fieldOf(dialog, "K3Field")->text(), QStringLiteral("0"))
+        << "a value from the file shows as it is";
+    const QString expectedOrder[] = {QStringLiteral("K1Field"), QStringLiteral("skorField"),
+                                     QStringLiteral("K2Field"), QStringLiteral("K3Field")};
     for (const QString& name : expectedOrder) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(pressOk(dialog),
@@ -446,8 +436,8 @@ TEST_F(ParametersDialogTest, OkRefusesValuesOutsideTheRange) {
                                                     .toInt()));
         retype(fieldOf(dialog, name.toLatin1().constData()), "5");
     }
-    EXPECT_EQ(pressOk(dialog), "");
-    EXPECT_EQ(valuesInFile(m_file), (Values{5, 5, 5, 5}));
+    EXPECT_EQ(pressOk(dialog), QString());
+    EXPECT_EQ(valuesInFile(m_file), (SettingsValues{5, 5, 5, 5}));
 }
 
 TEST(FieldValue, ReadsSignedDecimalNumbersAndGivesZeroForAnythingElse) {

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "widget_test_support.h"
+#include "tests/shell/widget_test_support.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ TEST(SplashDialog, PictureFillsTheWindowWithTheVersionLineOverIt) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->pixmap().size(), QSize(472, 311));
     EXPECT_EQ(picture->geometry(), QRect(QPoint(0, 0), splash.clientArea()->size()));
-    // At least the template's size, which our font's dialog units make a little lower.
-    const QSize templateSize = pixelsOf(10, QRect(0, 0, 236, 156)).size();
-    EXPECT_GE(splash.clientArea()->width(), templateSize.width());
-    EXPECT_GE(splash.clientArea()->height(), templateSize.height());
+    // At least the laid-out size, which our font's dialog units make a little lower.
+    const QSize layoutSize = pixelsOf(10, QRect(0, 0, 236, 156)).size();
+    EXPECT_GE(splash.clientArea()->width(), layoutSize.width());
+    EXPECT_GE(splash.clientArea()->height(), layoutSize.height());
 
     auto* version = qobject_cast<QLabel*>(controlWithId(splash, SplashDialog::kVersionTextId));
     ASSERT_NE(version, nullptr);

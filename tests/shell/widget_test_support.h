@@ -7,7 +7,7 @@
 #include "shell/dialog_units.h"
 #include "shell/static_controls.h"
 
-// The control of the dialog that carries the given template id.
+// The control of the dialog that carries the given control id.
 inline QWidget* controlWithId(const QWidget& dialog, int id) {
     for (QWidget* child : dialog.findChildren<QWidget*>()) {
         const QVariant value = child->property(kControlIdProperty);
@@ -18,7 +18,7 @@ inline QWidget* controlWithId(const QWidget& dialog, int id) {
     return nullptr;
 }
 
-// A template rectangle in pixels for the dialog font of the given size.
+// A layout rectangle (dialog units) in pixels for the dialog font of the given size.
 inline QRect pixelsOf(int pointSize, QRect units) {
     return DialogUnits(dialogFont(pointSize))
         .rect(units.x(), units.y(), units.width(), units.height());

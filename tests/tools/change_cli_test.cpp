@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_support.h"
-#include "command_table.h"
+#include "tests/tools/cli_support.h"
+#include "tools/cli/command_table.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_support.h"
-#include "command_table.h"
 #include "tests/routes/route_bytes.h"
+#include "tests/tools/cli_support.h"
+#include "tools/cli/command_table.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/worst_case_routes.h"
-#include "cli_support.h"
+#include "tests/tools/cli_support.h"
 
 namespace {
 
@@ -28,12 +28,13 @@ void startProgram(ProgramRun& run, const TempConfig& config, const std::string& 
         arguments.append(QString::fromStdString(arg));
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.dir().string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString(config.dir().string()));
     run.out = config.file(name + ".out");
     run.err = config.file(name + ".err");
     run.process.setProcessEnvironment(environment);
     run.process.setWorkingDirectory(QString::fromStdString(config.dir().string()));
-    run.process.setProgram(KORVANE_CLI);
+    run.process.setProgram(QStringLiteral(KORVANE_CLI));
     run.process.setArguments(arguments);
     run.process.setStandardInputFile(input.empty() ? QProcess::nullDevice()
                                                    : QString::fromStdString(input.string()));
@@ -143,9 +144,11 @@ TEST(CliProgram, BatchOfAThousandCommandsOnTheLargestTableRepeatsItself) {
         SCOPED_TRACE(i);
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line));
         ASSERT_TRUE(document.isObject()) << line.substr(0, 200);
-        EXPECT_EQ(document.object().contains("error"), isError[i]) << line.substr(0, 200);
-        if (document.object().contains("calls") && document.object().contains("search")) {
-            shownTrips += document.object()["table"].toObject()["shownCount"].toInt();
+        EXPECT_EQ(document.object().contains(QStringLiteral("error")), isError[i])
+            << line.substr(0, 200);
+        if (document.object().contains(QStringLiteral("calls")) &&
+            document.object().contains(QStringLiteral("search"))) {
+            shownTrips += document.object()[u"table"].toObject()[u"shownCount"].toInt();
         }
     }
     EXPECT_GT(shownTrips, 0);

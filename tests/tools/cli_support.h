@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "korvane_cli.h"
 #include "routes/route_writer.h"
 #include "tests/planning/route_fixtures.h"
 #include "tests/settings/temp_config.h"
+#include "tools/cli/korvane_cli.h"
 
 // What one run of the command line gave.
 struct CliRun {

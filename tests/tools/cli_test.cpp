@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_support.h"
-#include "command_table.h"
 #include "korvane_version.h"
+#include "tests/tools/cli_support.h"
+#include "tools/cli/command_table.h"
 
 namespace {
 
@@ -213,14 +213,15 @@ TEST_F(Cli, TableListsTheRecordAfterTheLastRoute) {
         ASSERT_EQ(run.code, kExitOk);
         EXPECT_EQ(lineCount(run.out), 1);
         const QJsonObject table = parseObject(run.out);
-        EXPECT_EQ(table.keys(), (QStringList{"records", "routeCount"}));
-        EXPECT_EQ(table["routeCount"].toInt(), c.routeCount);
-        const QJsonArray records = table["records"].toArray();
+        EXPECT_EQ(table.keys(),
+                  (QStringList{QStringLiteral("records"), QStringLiteral("routeCount")}));
+        EXPECT_EQ(table[u"routeCount"].toInt(), c.routeCount);
+        const QJsonArray records = table[u"records"].toArray();
         ASSERT_EQ(records.size(), c.records);
         const QJsonObject last = records.last().toObject();
-        EXPECT_EQ(last["number"].toInt(), c.lastNumber);
-        EXPECT_EQ(last["x"].toArray().size(), 30);
-        EXPECT_EQ(last["y"].toArray().size(), 30);
+        EXPECT_EQ(last[u"number"].toInt(), c.lastNumber);
+        EXPECT_EQ(last[u"x"].toArray().size(), 30);
+        EXPECT_EQ(last[u"y"].toArray().size(), 30);
     }
     // Member order and form of one record.
     const CliRun run = runInProcess({"--routes", m_routes, "table"});
@@ -238,8 +239,8 @@ TEST_F(Cli, TableOfAFullDatabaseHas800Records) {
     const CliRun run = runInProcess({"--routes", full, "table"});
     ASSERT_EQ(run.code, kExitOk);
     const QJsonObject table = parseObject(run.out);
-    EXPECT_EQ(table["routeCount"].toInt(), kMaxRoutes);
-    EXPECT_EQ(table["records"].toArray().size(), kMaxRoutes);
+    EXPECT_EQ(table[u"routeCount"].toInt(), kMaxRoutes);
+    EXPECT_EQ(table[u"records"].toArray().size(), kMaxRoutes);
 }
 
 TEST_F(Cli, CaptureAndTripOutput) {
@@ -305,10 +306,10 @@ TEST_F(Cli, ZoneAndRoutes) {
     const CliRun routes = runInProcess({"--routes", m_routes, "routes"});
     EXPECT_EQ(routes.code, kExitOk);
     const QJsonObject object = parseObject(routes.out);
-    EXPECT_EQ(object["table"].toObject()["count"].toInt(), 0);
-    EXPECT_EQ(object["table"].toObject()["slots"].toArray().size(), 2);
+    EXPECT_EQ(object[u"table"].toObject()[u"count"].toInt(), 0);
+    EXPECT_EQ(object[u"table"].toObject()[u"slots"].toArray().size(), 2);
     EXPECT_EQ(
-        QJsonDocument(object["calls"].toArray()).toJson(QJsonDocument::Compact),
+        QJsonDocument(object[u"calls"].toArray()).toJson(QJsonDocument::Compact),
         R"([["openRouteList"],["clearRouteList"],["addRouteLine","27"],["addRouteLine","28"]])");
 }
 
@@ -338,9 +339,9 @@ TEST_F(Cli, BatchKeepsTheCandidateTableFromLineToLine) {
     // A search that finds nothing sets count 0; its table still shows the two shown slots until
     // the ranking sets shownCount 0.
     const QJsonObject last = parseObject(lines[3]);
-    EXPECT_EQ(last["search"].toObject()["count"].toInt(), 0);
-    EXPECT_EQ(last["search"].toObject()["slots"].toArray().size(), 2);
-    EXPECT_EQ(last["table"].toObject()["slots"].toArray().size(), 0);
+    EXPECT_EQ(last[u"search"].toObject()[u"count"].toInt(), 0);
+    EXPECT_EQ(last[u"search"].toObject()[u"slots"].toArray().size(), 2);
+    EXPECT_EQ(last[u"table"].toObject()[u"slots"].toArray().size(), 0);
 }
 
 TEST_F(Cli, BatchAnswersEveryLineAndGoesOnAfterErrors) {

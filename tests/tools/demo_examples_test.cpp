@@ -30,10 +30,11 @@ struct CliResult {
 CliResult runCli(const TempConfig& config, const QStringList& args) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.dir().string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString(config.dir().string()));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(kDemoDir.string()));
-    process.start(KORVANE_CLI, args);
+    process.start(QStringLiteral(KORVANE_CLI), args);
     process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(-1));
     return {process.exitCode(), process.readAllStandardOutput()};
@@ -43,9 +44,9 @@ CliResult runCli(const TempConfig& config, const QStringList& args) {
 std::string listedRoutes(const QByteArray& json) {
     const QJsonObject object = QJsonDocument::fromJson(json).object();
     std::string lines;
-    for (const QJsonValue& call : object.value("calls").toArray()) {
+    for (const QJsonValue& call : object.value(QStringLiteral("calls")).toArray()) {
         const QJsonArray c = call.toArray();
-        if (c.at(0).toString() == "addRouteLine") {
+        if (c.at(0).toString() == QStringLiteral("addRouteLine")) {
             lines += (lines.empty() ? "" : " ") + c.at(1).toString().toStdString();
         }
     }
@@ -60,13 +61,15 @@ TEST(DemoExamples, QueriesListTheRoutesTheReadmeNames) {
     };
     const Case cases[] = {
         {"trip from the market to пл. Свободы",
-         {"trip", "386", "628", "955", "796"},
+         {QStringLiteral("trip"), QStringLiteral("386"), QStringLiteral("628"),
+          QStringLiteral("955"), QStringLiteral("796")},
          "244 13 73 37 91 97 36"},
         {"trip from Парк Победы across the river to the station",
-         {"trip", "1773", "1448", "660", "491"},
+         {QStringLiteral("trip"), QStringLiteral("1773"), QStringLiteral("1448"),
+          QStringLiteral("660"), QStringLiteral("491")},
          "64 67 375 48"},
         {"zone at the university corner",
-         {"zone", "1323", "512"},
+         {QStringLiteral("zone"), QStringLiteral("1323"), QStringLiteral("512")},
          "9 24 24 54 54 62 62 70 70 78 78 92 216 216"},
     };
     TempConfig config;
@@ -82,19 +85,29 @@ TEST(DemoExamples, QueriesListTheRoutesTheReadmeNames) {
 // change are the README's, best first.
 TEST(DemoExamples, TripWithoutADirectRouteListsTheReadmesChanges) {
     TempConfig config;
-    const CliResult trip = runCli(config, {"trip", "200", "300", "2000", "1500"});
+    const CliResult trip =
+        runCli(config, {QStringLiteral("trip"), QStringLiteral("200"), QStringLiteral("300"),
+                        QStringLiteral("2000"), QStringLiteral("1500")});
     EXPECT_EQ(trip.code, 0);
     EXPECT_EQ(listedRoutes(trip.out), "");
-    const CliResult change = runCli(config, {"change", "200", "300", "2000", "1500"});
+    const CliResult change =
+        runCli(config, {QStringLiteral("change"), QStringLiteral("200"), QStringLiteral("300"),
+                        QStringLiteral("2000"), QStringLiteral("1500")});
     EXPECT_EQ(change.code, 0);
     std::string lines;
     for (const QJsonValue& t :
-         QJsonDocument::fromJson(change.out).object().value("trips").toArray()) {
+         QJsonDocument::fromJson(change.out).object().value(QStringLiteral("trips")).toArray()) {
         const QJsonObject o = t.toObject();
         lines += (lines.empty() ? "" : ", ") +
-                 std::to_string(o.value("first").toObject().value("routeNumber").toInt()) +
+                 std::to_string(o.value(QStringLiteral("first"))
+                                    .toObject()
+                                    .value(QStringLiteral("routeNumber"))
+                                    .toInt()) +
                  " \u2192 " +
-                 std::to_string(o.value("second").toObject().value("routeNumber").toInt());
+                 std::to_string(o.value(QStringLiteral("second"))
+                                    .toObject()
+                                    .value(QStringLiteral("routeNumber"))
+                                    .toInt());
     }
     EXPECT_EQ(lines, "19 \u2192 96, 19 \u2192 66, 19 \u2192 355, 19 \u2192 73, 19 \u2192 84");
 }
@@ -103,14 +116,15 @@ TEST(DemoExamples, TripWithoutADirectRouteListsTheReadmesChanges) {
 // very same bytes; and every point lies inside the demo map as the program loads it.
 TEST(DemoExamples, ExportAndImportGiveTheSameDatabase) {
     TempConfig config;
-    const CliResult exported = runCli(config, {"export"});
+    const CliResult exported = runCli(config, {QStringLiteral("export")});
     ASSERT_EQ(exported.code, 0);
     const std::filesystem::path text = config.file("routes.txt");
     const std::filesystem::path copy = config.file("Bus.tx2");
     config.write(text, exported.out.toStdString());
     const CliResult imported =
-        runCli(config, {"import", QString::fromStdString(text.string()),
-                        QString::fromStdString(copy.string()), "--map", "ff1.dat"});
+        runCli(config, {QStringLiteral("import"), QString::fromStdString(text.string()),
+                        QString::fromStdString(copy.string()), QStringLiteral("--map"),
+                        QStringLiteral("ff1.dat")});
     ASSERT_EQ(imported.code, 0);
     EXPECT_TRUE(readWholeFile(copy) == readWholeFile(kDemoDir / "Bus.tx2"));
 }
@@ -119,16 +133,21 @@ TEST(DemoExamples, ExportAndImportGiveTheSameDatabase) {
 TEST(DemoExamples, ExplainCheckAndRenderAsTheReadmeShowsThem) {
     TempConfig config;
     // Route 10 rides well enough but needs too much walking; its way back runs the wrong way.
-    const CliResult explained = runCli(config, {"explain", "10", "386", "628", "955", "796"});
+    const CliResult explained =
+        runCli(config, {QStringLiteral("explain"), QStringLiteral("10"), QStringLiteral("386"),
+                        QStringLiteral("628"), QStringLiteral("955"), QStringLiteral("796")});
     ASSERT_EQ(explained.code, 0);
     QStringList verdicts;
-    for (const QJsonValue& record :
-         QJsonDocument::fromJson(explained.out).object().value("records").toArray()) {
-        verdicts.append(record["verdict"].toString());
+    for (const QJsonValue& record : QJsonDocument::fromJson(explained.out)
+                                        .object()
+                                        .value(QStringLiteral("records"))
+                                        .toArray()) {
+        verdicts.append(record[u"verdict"].toString());
     }
-    EXPECT_EQ(verdicts, QStringList({"K2", "reversed-kind"}));
+    EXPECT_EQ(verdicts, QStringList({QStringLiteral("K2"), QStringLiteral("reversed-kind")}));
 
-    const CliResult checked = runCli(config, {"check", "--map", "ff1.dat"});
+    const CliResult checked = runCli(
+        config, {QStringLiteral("check"), QStringLiteral("--map"), QStringLiteral("ff1.dat")});
     EXPECT_EQ(checked.code, 0);
     EXPECT_EQ(checked.out, R"({"routeCount":110,"fileBytes":5658,"wordsRead":2829,"findings":0})"
                            "\n");
@@ -136,17 +155,19 @@ TEST(DemoExamples, ExplainCheckAndRenderAsTheReadmeShowsThem) {
     // The picture in the README is the one render draws today.
     const std::filesystem::path png = config.file("trip.png");
     const CliResult rendered =
-        runCli(config, {"render", "trip", "386", "628", "955", "796", "--out",
-                        QString::fromStdString(png.string()), "--crop"});
+        runCli(config, {QStringLiteral("render"), QStringLiteral("trip"), QStringLiteral("386"),
+                        QStringLiteral("628"), QStringLiteral("955"), QStringLiteral("796"),
+                        QStringLiteral("--out"), QString::fromStdString(png.string()),
+                        QStringLiteral("--crop")});
     ASSERT_EQ(rendered.code, 0);
     const QJsonObject answer = QJsonDocument::fromJson(rendered.out).object();
     QStringList lines;
-    for (const QJsonValue& line : answer["lines"].toArray()) {
+    for (const QJsonValue& line : answer[u"lines"].toArray()) {
         lines.append(line.toString());
     }
-    EXPECT_EQ(lines.join(' '), "244 13 73 37 91 97 36");
+    EXPECT_EQ(lines.join(u' '), QStringLiteral("244 13 73 37 91 97 36"));
     const QImage picture(QString::fromStdString(png.string()));
-    const QImage readme(KORVANE_README_PICTURE);
+    const QImage readme(QStringLiteral(KORVANE_README_PICTURE));
     ASSERT_FALSE(readme.isNull());
     EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
               readme.convertToFormat(QImage::Format_RGB32));

@@ -15,6 +15,7 @@
 
 #include "routes/route_table.h"
 #include "settings/atomic_file.h"
+#include "tests/support/temp_folder.h"
 #include "tools/democity/demo_generator.h"
 #include "tools/democity/map_palette.h"
 
@@ -26,22 +27,6 @@ namespace fs = std::filesystem;
 
 const fs::path kDemoDir = KORVANE_DEMO_DIR;
 const fs::path kSmallMap = KORVANE_SMALL_MAP;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "korvane-democity-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 // Runs the generator with these arguments; its exit code, or -1 when it did not run.
 int runGenerator(const std::vector<std::string>& args) {
@@ -75,7 +60,7 @@ uint32_t u32(const std::string& b, size_t at) {
 }
 
 TEST(DemoCityFiles, SameBytesOnEveryRun) {
-    TempDir dir;
+    TempFolder dir;
     for (const char* run : {"first", "second"}) {
         const fs::path out = dir.path() / run;
         ASSERT_EQ(runGenerator({"--fonts", KORVANE_MAP_FONT_DIR, "--small4",
@@ -98,7 +83,7 @@ TEST(DemoCityFiles, GeneratorRefusesBadArguments) {
     EXPECT_EQ(runGenerator({}), 1);
     EXPECT_EQ(runGenerator({"--colours", "8"}), 1);
     EXPECT_EQ(runGenerator({"--fonts"}), 1);
-    TempDir dir;
+    TempFolder dir;
     EXPECT_EQ(runGenerator({"--fonts", (dir.path() / "none").string(), dir.path().string()}), 1);
     EXPECT_FALSE(fs::exists(dir.path() / "ff1.dat"));
 }

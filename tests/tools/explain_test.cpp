@@ -1,4 +1,4 @@
-#include "explain_command.h"
+#include "tools/cli/explain_command.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench/worst_case_routes.h"
-#include "cli_support.h"
-#include "json_writer.h"
-#include "planning_json.h"
+#include "tests/tools/cli_support.h"
+#include "tools/cli/json_writer.h"
+#include "tools/cli/planning_json.h"
 
 namespace {
 
@@ -67,20 +67,20 @@ TEST(ExplainWorstCase, EveryRecordAgreesWithTheTripCommand) {
     ASSERT_EQ(trip.code, kExitOk) << trip.err;
     const QJsonObject tripJson = parseObject(trip.out);
     std::map<int, QJsonObject> searched;  // routeIndex -> slot
-    for (const QJsonValue& slot : tripJson["search"]["slots"].toArray()) {
-        searched[slot["routeIndex"].toInt()] = slot.toObject();
+    for (const QJsonValue& slot : tripJson[u"search"][u"slots"].toArray()) {
+        searched[slot[u"routeIndex"].toInt()] = slot.toObject();
     }
-    const QJsonArray shownSlots = tripJson["table"]["slots"].toArray();
-    const int shownCount = tripJson["table"]["shownCount"].toInt();
+    const QJsonArray shownSlots = tripJson[u"table"][u"slots"].toArray();
+    const int shownCount = tripJson[u"table"][u"shownCount"].toInt();
     std::map<int, int> rankOf;  // routeIndex -> rank from 1
     for (int k = 0; k < shownCount; ++k) {
-        rankOf[shownSlots[k]["routeIndex"].toInt()] = k + 1;
+        rankOf[shownSlots[k][u"routeIndex"].toInt()] = k + 1;
     }
 
     std::vector<int32_t> all(kMaxRoutes);
     std::iota(all.begin(), all.end(), 0);
     const TripExplanation explanation = explainTrip(*routes, settings, start, destination, all);
-    EXPECT_EQ(explanation.count, tripJson["search"]["count"].toInt());
+    EXPECT_EQ(explanation.count, tripJson[u"search"][u"count"].toInt());
     EXPECT_EQ(explanation.shownCount, shownCount);
     std::map<std::string, int> verdicts;
     for (const RecordExplanation& e : explanation.records) {
@@ -153,33 +153,34 @@ TEST_F(Explain, ShownRecordTellsEveryStepAndItsRank) {
 TEST_F(Explain, ReversedMatchesNameTheFollowingNumberAndTheRepair) {
     const CliRun run = explain({"31", "20", "0", "50", "40"});
     EXPECT_EQ(run.code, kExitOk) << run.err;
-    const QJsonArray records = parseObject(run.out)["records"].toArray();
+    const QJsonArray records = parseObject(run.out)[u"records"].toArray();
     ASSERT_EQ(records.size(), 2);  // both records numbered 31, in table order
 
     const QJsonObject twin = records[0].toObject();
-    EXPECT_EQ(twin["record"].toInt(), 3);
-    EXPECT_EQ(twin["verdict"].toString(), "reversed-twin");
-    EXPECT_EQ(twin["reversed"].toObject(),
+    EXPECT_EQ(twin[u"record"].toInt(), 3);
+    EXPECT_EQ(twin[u"verdict"].toString(), QStringLiteral("reversed-twin"));
+    EXPECT_EQ(twin[u"reversed"].toObject(),
               parseObject(R"({"kind":1,"number":31,"followingNumber":31,"repaired":false})"));
-    EXPECT_FALSE(twin.contains("candidate"));
+    EXPECT_FALSE(twin.contains(QStringLiteral("candidate")));
 
     const QJsonObject repaired = records[1].toObject();
-    EXPECT_EQ(repaired["record"].toInt(), 4);
-    const QJsonObject reversed = repaired["reversed"].toObject();
-    EXPECT_EQ(reversed["followingNumber"].toInt(), 0);  // the zero word that ends the file
-    EXPECT_TRUE(reversed["repaired"].toBool());
+    EXPECT_EQ(repaired[u"record"].toInt(), 4);
+    const QJsonObject reversed = repaired[u"reversed"].toObject();
+    EXPECT_EQ(reversed[u"followingNumber"].toInt(), 0);  // the zero word that ends the file
+    EXPECT_TRUE(reversed[u"repaired"].toBool());
     // Moving the boarding back costs less walking than moving the alighting on.
-    EXPECT_LT(reversed["walksIfBoardingMoved"].toDouble(),
-              reversed["walksIfAlightingMoved"].toDouble());
-    EXPECT_EQ(reversed["replaced"].toString(), "boarding");
-    EXPECT_EQ(repaired["candidate"]["boarding"].toObject(), reversed["boardingBefore"].toObject());
-    EXPECT_EQ(repaired["candidate"]["alighting"].toObject(), repaired["alighting"].toObject());
-    EXPECT_EQ(repaired["verdict"].toString(), "K1");
-    EXPECT_FALSE(repaired["K1"]["passed"].toBool());
-    EXPECT_GE(repaired["K1"]["perMille"].toDouble(), 300.0);
+    EXPECT_LT(reversed[u"walksIfBoardingMoved"].toDouble(),
+              reversed[u"walksIfAlightingMoved"].toDouble());
+    EXPECT_EQ(reversed[u"replaced"].toString(), QStringLiteral("boarding"));
+    EXPECT_EQ(repaired[u"candidate"][u"boarding"].toObject(),
+              reversed[u"boardingBefore"].toObject());
+    EXPECT_EQ(repaired[u"candidate"][u"alighting"].toObject(), repaired[u"alighting"].toObject());
+    EXPECT_EQ(repaired[u"verdict"].toString(), QStringLiteral("K1"));
+    EXPECT_FALSE(repaired[u"K1"][u"passed"].toBool());
+    EXPECT_GE(repaired[u"K1"][u"perMille"].toDouble(), 300.0);
 
     // The same record by its index.
-    EXPECT_EQ(parseObject(explain({"#4", "20", "0", "50", "40"}).out)["records"][0].toObject(),
+    EXPECT_EQ(parseObject(explain({"#4", "20", "0", "50", "40"}).out)[u"records"][0].toObject(),
               repaired);
 }
 
@@ -224,10 +225,11 @@ TEST_F(Explain, FirstFailingTestIsTheVerdict) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CliRun run = runInProcess(args);
         ASSERT_EQ(run.code, kExitOk) << run.err;
-        const QJsonObject record = parseObject(run.out)["records"][0].toObject();
-        EXPECT_EQ(record["verdict"].toString(), c.verdict) << run.out;
-        EXPECT_FALSE(record[c.member][c.passedFalse].toBool(true)) << run.out;
-        EXPECT_FALSE(record.contains("rank"));
+        const QJsonObject record = parseObject(run.out)[u"records"][0].toObject();
+        EXPECT_EQ(record[u"verdict"].toString(), QLatin1String(c.verdict)) << run.out;
+        EXPECT_FALSE(record[QLatin1String(c.member)][QLatin1String(c.passedFalse)].toBool(true))
+            << run.out;
+        EXPECT_FALSE(record.contains(QStringLiteral("rank")));
     }
 }
 
@@ -269,7 +271,7 @@ TEST_F(Explain, BatchAnswersItAndKeepsTheCandidateTable) {
     const std::vector<std::string> plainLines = linesOf(plain.out);
     const std::vector<std::string> lines = linesOf(explained.out);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(parseObject(lines[1])["records"][0]["number"].toInt(), 28);
+    EXPECT_EQ(parseObject(lines[1])[u"records"][0][u"number"].toInt(), 28);
     EXPECT_EQ(lines[2], plainLines[1]);
 }
 

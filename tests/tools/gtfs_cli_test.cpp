@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_support.h"
-#include "command_table.h"
+#include "tests/tools/cli_support.h"
 #include "tests/tools/gtfs_fixture.h"
+#include "tools/cli/command_table.h"
 
 namespace {
 
@@ -24,9 +24,10 @@ TEST(GtfsCli, WritesTheFiveFilesAndSaysWhatItDid) {
     const std::string out = config.file("city").string();
     // The real program, so that standard error is what a shell sees.
     QProcess program;
-    program.setProgram(KORVANE_CLI);
-    program.setArguments({"gtfs", QString::fromStdString(config.file("feed").string()),
-                          QString::fromStdString(out), "--attribution",
+    program.setProgram(QStringLiteral(KORVANE_CLI));
+    program.setArguments({QStringLiteral("gtfs"),
+                          QString::fromStdString(config.file("feed").string()),
+                          QString::fromStdString(out), QStringLiteral("--attribution"),
                           QString::fromUtf8("© OpenStreetMap contributors")});
     program.start();
     ASSERT_TRUE(program.waitForFinished(-1));

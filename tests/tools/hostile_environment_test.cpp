@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_support.h"
+#include "tests/tools/cli_support.h"
 
 #ifndef KORVANE_PROGRAM
 #error "KORVANE_PROGRAM names the program under test"
@@ -47,10 +47,10 @@ struct World {
 
 QProcessEnvironment environmentOf(const World& world) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString(world.temp.dir().string()));
-    environment.insert("XDG_CONFIG_HOME",
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(world.temp.dir().string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                        QString::fromStdString(world.temp.file("config").string()));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
 }
 
@@ -78,7 +78,7 @@ ProcessRun runCli(const World& world, const std::vector<std::string>& args) {
         arguments.append(QString::fromStdString(arg));
     }
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(KORVANE_CLI, arguments);
+    process.start(QStringLiteral(KORVANE_CLI), arguments);
     return finish(process);
 }
 
@@ -93,11 +93,12 @@ struct ProgramRun {
 ProgramRun runProgram(const World& world) {
     QProcess process;
     QProcessEnvironment environment = environmentOf(world);
-    environment.insert("QT_LOGGING_RULES", "qt.widgets.painting=true");
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("qt.widgets.painting=true"));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(world.city.string()));
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(KORVANE_PROGRAM, {});
+    process.start(QStringLiteral(KORVANE_PROGRAM), {});
     ProgramRun result;
     QByteArray err;
     QElapsedTimer clock;

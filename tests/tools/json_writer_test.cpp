@@ -1,4 +1,4 @@
-#include "json_writer.h"
+#include "tools/cli/json_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -63,5 +63,15 @@ TEST(JsonWriter, NestingCommasAndEscapes) {
     json.endObject();
     EXPECT_EQ(json.text(), R"({"a":-3,"b":[0.5,"-inf",[],false],"c":{},"d\"":"q\"\\\n\u0001"})");
 }
+
+#ifndef NDEBUG
+// Closing more than was opened is a fault of the command that writes, caught where assertions
+// are on (the sanitizer build).
+TEST(JsonWriter, ClosingWhatWasNotOpenedIsAFault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(JsonWriter().endObject(), "");
+    EXPECT_DEATH(JsonWriter().beginArray().endArray().endArray(), "");
+}
+#endif
 
 }  // namespace

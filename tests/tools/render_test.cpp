@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_support.h"
-#include "command_table.h"
-#include "render_command.h"
+#include "tests/tools/cli_support.h"
+#include "tools/cli/command_table.h"
+#include "tools/cli/render_command.h"
 
 namespace {
 
@@ -96,10 +96,10 @@ TEST_F(Render, CropKeepsTheDrawingAndItsMarginAndScaleMakesBlocks) {
         render({"zone", "150", "140", "--crop", "--out", out("crop.png"), "--scale", "3"});
     ASSERT_EQ(cropped.code, kExitOk) << cropped.err;
     const QJsonObject answer = parseObject(cropped.out);
-    EXPECT_EQ(answer["lines"].toArray(), QJsonArray({"8"}));
-    const QRect area(answer["left"].toInt(), answer["top"].toInt(), answer["width"].toInt() / 3,
-                     answer["height"].toInt() / 3);
-    EXPECT_EQ(answer["scale"].toInt(), 3);
+    EXPECT_EQ(answer[u"lines"].toArray(), QJsonArray({QStringLiteral("8")}));
+    const QRect area(answer[u"left"].toInt(), answer[u"top"].toInt(), answer[u"width"].toInt() / 3,
+                     answer[u"height"].toInt() / 3);
+    EXPECT_EQ(answer[u"scale"].toInt(), 3);
     // Everything that is not bare map (route 8, its square, the circle), 20 pixels more on each
     // side, cut at the map's bottom edge.
     const QImage whole = picture("whole.png");
@@ -141,8 +141,8 @@ TEST_F(Render, RouteDrawsOneRecordAsTheRouteListChoiceDoes) {
         const CliRun run = render({"route", c.route, "--out", out("route.png")});
         ASSERT_EQ(run.code, kExitOk) << run.err;
         const QJsonObject answer = parseObject(run.out);
-        EXPECT_EQ(answer["record"].toInt(), c.record);
-        EXPECT_EQ(answer["number"].toInt(), 5);
+        EXPECT_EQ(answer[u"record"].toInt(), c.record);
+        EXPECT_EQ(answer[u"number"].toInt(), 5);
         const QImage image = picture("route.png");
         EXPECT_TRUE(hasColour(image, c.green, kRideGreen));
         EXPECT_FALSE(hasColour(image, c.absent, kRideGreen));

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "cli_support.h"
+#include "tests/tools/cli_support.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include "routes/route_writer.h"
 #include "settings/atomic_file.h"
 
-#include "../routes/route_bytes.h"
+#include "tests/routes/route_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -48,29 +49,6 @@ std::string describe(const std::vector<RouteTextError>& errors) {
     }
     return out;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "korvane-routetext-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    fs::path file(const std::string& name) const { return m_path / name; }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator(m_path)) {
-            out.push_back(entry.path().filename().string());
-        }
-        return out;
-    }
-
-private:
-    fs::path m_path;
-};
 
 TEST(ExportRouteText, OneLineEachWithCommentOnTop) {
     auto table = std::make_unique<RouteTable>();
@@ -181,7 +159,7 @@ TEST(ImportRouteText, Refusals) {
 }
 
 TEST(ImportRouteFile, WritesOnlyAWholeGoodFile) {
-    TempDir dir;
+    TempFolder dir;
     const fs::path text = dir.file("routes.txt");
     const fs::path out = dir.file("Bus.tx2");
     atomicWriteFile(out, "old contents");

@@ -1,4 +1,4 @@
-#include "check_command.h"
+#include "tools/cli/check_command.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "display/map_image.h"
-#include "json_writer.h"
 #include "routes/route_table.h"
+#include "tools/cli/json_writer.h"
 
 namespace {
 

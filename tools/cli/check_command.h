@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "command_table.h"
+#include "tools/cli/command_table.h"
 
 // check [--map FILE]: lints the route database the session names, reading it again as the
 // program does and never writing it. One JSON line per finding, in record order:

@@ -1,7 +1,7 @@
 #include <charconv>
 #include <ostream>
 
-#include "command_table.h"
+#include "tools/cli/command_table.h"
 
 bool expectArguments(const Command& command, std::span<const std::string> args, size_t count,
                      std::ostream& err) {

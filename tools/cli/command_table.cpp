@@ -1,13 +1,13 @@
-#include "command_table.h"
+#include "tools/cli/command_table.h"
 
-#include "change_command.h"
-#include "check_command.h"
-#include "explain_command.h"
-#include "gtfs_command.h"
-#include "map_command.h"
-#include "planning_commands.h"
-#include "render_command.h"
-#include "route_text_commands.h"
+#include "tools/cli/change_command.h"
+#include "tools/cli/check_command.h"
+#include "tools/cli/explain_command.h"
+#include "tools/cli/gtfs_command.h"
+#include "tools/cli/map_command.h"
+#include "tools/cli/planning_commands.h"
+#include "tools/cli/render_command.h"
+#include "tools/cli/route_text_commands.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "explain_command.h"
+#include "tools/cli/explain_command.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "json_writer.h"
 #include "planning/presenter.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
-#include "planning_json.h"
+#include "tools/cli/json_writer.h"
+#include "tools/cli/planning_json.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ RecordExplanation explainRecord(const RouteTable& routes, const SearchSettings& 
     CapturePoint boarding = e.boarding;
     CapturePoint alighting = e.alighting;
     if (boarding.segment > alighting.segment) {
-        // A value rather than emplace(): clang does not see a nested struct with member
-        // initialisers as default-constructible while its enclosing struct is incomplete.
+        // Made from a value: clang does not see the nested struct as default-constructible
+        // here, its member initializers being those of a class nested in another.
         RecordExplanation::Reversal& r = e.reversal.emplace(RecordExplanation::Reversal{});
         r.followingNumber = followingNumber(routes, recordIndex);
         r.kindAllows = record.kind == 1;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "command_table.h"
 #include "planning/candidate_table.h"
 #include "planning/capture.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
+#include "tools/cli/command_table.h"
 
 // Why one record is offered for a trip query or not: the trip search's steps for that record
 // alone, then the ranking's two thresholds, every value as the search and the ranking compute it.

@@ -1,4 +1,4 @@
-#include "gtfs_command.h"
+#include "tools/cli/gtfs_command.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "command_table.h"
+#include "tools/cli/command_table.h"
 
 inline constexpr const char* kGtfsSynopsis =
     "gtfs FEED OUTDIR [--map FILE --world FILE --crs CRS] [--metres-per-pixel M]\n"

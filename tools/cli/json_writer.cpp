@@ -1,5 +1,6 @@
-#include "json_writer.h"
+#include "tools/cli/json_writer.h"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 
@@ -37,6 +38,7 @@ JsonWriter& JsonWriter::beginObject() {
 }
 
 JsonWriter& JsonWriter::endObject() {
+    assert(!m_hasElement.empty());  // closes only what it opened
     m_text += '}';
     m_hasElement.pop_back();
     return *this;
@@ -50,6 +52,7 @@ JsonWriter& JsonWriter::beginArray() {
 }
 
 JsonWriter& JsonWriter::endArray() {
+    assert(!m_hasElement.empty());  // closes only what it opened
     m_text += ']';
     m_hasElement.pop_back();
     return *this;

@@ -1,4 +1,4 @@
-#include "korvane_cli.h"
+#include "tools/cli/korvane_cli.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -7,8 +7,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "command_table.h"
 #include "korvane_version.h"
+#include "tools/cli/command_table.h"
 
 namespace {
 
@@ -104,18 +104,25 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     QCommandLineParser parser;
     // Everything after the command is its own: "zone -5 10" has a negative X, not an option.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    const QCommandLineOption helpOption({"h", "help"}, "Shows the commands.");
-    const QCommandLineOption routesOption("routes", "The route database.", "FILE");
-    const QCommandLineOption settingsOption("settings", "The settings file.", "FILE");
-    const QCommandLineOption versionOption({"V", "version"}, "Shows the version.");
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Shows the commands."));
+    const QCommandLineOption routesOption(
+        QStringLiteral("routes"), QStringLiteral("The route database."), QStringLiteral("FILE"));
+    const QCommandLineOption settingsOption(
+        QStringLiteral("settings"), QStringLiteral("The settings file."), QStringLiteral("FILE"));
+    const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
+                                           QStringLiteral("Shows the version."));
     parser.addOption(helpOption);
     parser.addOption(versionOption);
     parser.addOption(routesOption);
     parser.addOption(settingsOption);
-    const QCommandLineOption literalOption("literal", "Plans on every sample.");
+    const QCommandLineOption literalOption(QStringLiteral("literal"),
+                                           QStringLiteral("Plans on every sample."));
     parser.addOption(literalOption);
     for (const SettingOption& setting : kSettingOptions) {
-        parser.addOption(QCommandLineOption(setting.name, "Replaces that setting.", "N"));
+        parser.addOption(QCommandLineOption(QString::fromLatin1(setting.name),
+                                            QStringLiteral("Replaces that setting."),
+                                            QStringLiteral("N")));
     }
     if (!parser.parse(words)) {
         std::string message = fromQString(parser.errorText());
@@ -157,10 +164,10 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             ? std::filesystem::path(fromQString(parser.value(settingsOption)))
             : settingsFilePath();
     for (const SettingOption& setting : kSettingOptions) {
-        if (!parser.isSet(setting.name)) {
+        if (!parser.isSet(QString::fromLatin1(setting.name))) {
             continue;
         }
-        const std::string text = fromQString(parser.value(setting.name));
+        const std::string text = fromQString(parser.value(QString::fromLatin1(setting.name)));
         if (!parseInteger(text)) {
             reportTo(err, "--" + std::string(setting.name) +
                               " must be a decimal integer in the 32-bit range, not " +
@@ -172,9 +179,9 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     loadSettings(session->settings, settingsFile);
     loadTransferSettings(session->transfer, settingsFile);
     for (const SettingOption& setting : kSettingOptions) {
-        if (parser.isSet(setting.name)) {
+        if (parser.isSet(QString::fromLatin1(setting.name))) {
             session->settings.*setting.value =
-                *parseInteger(fromQString(parser.value(setting.name)));
+                *parseInteger(fromQString(parser.value(QString::fromLatin1(setting.name))));
         }
     }
     session->input = &in;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "korvane_cli.h"
+#include "tools/cli/korvane_cli.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);

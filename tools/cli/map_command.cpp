@@ -1,4 +1,4 @@
-#include "map_command.h"
+#include "tools/cli/map_command.h"
 
 #include <filesystem>
 #include <ostream>

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "command_table.h"
+#include "tools/cli/command_table.h"
 
 // Loads a map image file as the program does and prints its description; a refused file gives
 // its reason on err and kExitFailed.

@@ -1,15 +1,15 @@
-#include "planning_commands.h"
+#include "tools/cli/planning_commands.h"
 
 #include <istream>
 #include <ostream>
 #include <sstream>
 
-#include "json_writer.h"
 #include "planning/capture.h"
 #include "planning/recording_presenter.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
-#include "planning_json.h"
+#include "tools/cli/json_writer.h"
+#include "tools/cli/planning_json.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ int runCaptureCommand(CliSession& session, std::span<const std::string> args, st
             << session.routes.routeCount - 1 << "), not " << routeIndex << "\n";
         return kExitBadUsage;
     }
-    int32_t mode;
+    CaptureMode mode;
     if (args[3] == "boarding") {
         mode = kBoarding;
     } else if (args[3] == "alighting") {

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "command_table.h"
+#include "tools/cli/command_table.h"
 
 // The commands that run one planning operation on the session and print one JSON object.
 int runTableCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,

@@ -1,4 +1,4 @@
-#include "planning_json.h"
+#include "tools/cli/planning_json.h"
 
 #include <algorithm>
 

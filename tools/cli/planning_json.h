@@ -2,13 +2,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "json_writer.h"
 #include "planning/candidate_table.h"
 #include "planning/capture.h"
 #include "planning/recording_presenter.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
+#include "tools/cli/json_writer.h"
 
 // The JSON members of the command line, each exactly as its contract lists them.
 

@@ -1,4 +1,4 @@
-#include "render_command.h"
+#include "tools/cli/render_command.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -14,11 +14,11 @@
 
 #include "display/map_image.h"
 #include "display/overlay_drawing.h"
-#include "json_writer.h"
 #include "planning/presenter.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 #include "settings/atomic_file.h"
+#include "tools/cli/json_writer.h"
 
 namespace {
 
@@ -264,19 +264,19 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
     if (request.query == "trip") {
         view.start = {request.numbers[0], request.numbers[1]};
         view.destination = {request.numbers[2], request.numbers[3]};
-        clearOverlays(surfaces, nullptr);
+        clearOverlays(surfaces);
         searchTrips(session.routes, session.settings, session.table, view.start, view.destination);
         rankAndShowTrips(session.table, session.settings, presenter);
         circles = {view.start, view.destination};
     } else if (request.query == "zone") {
         view.start = {request.numbers[0], request.numbers[1]};
-        clearOverlays(surfaces, nullptr);
+        clearOverlays(surfaces);
         zoneQuery(session.routes, session.settings, session.table, presenter, view.start);
         circles = {view.start};
     } else {
         // "Маршруты", then the choice of the record's line, which stands for slot *record.
         listAllRoutes(session.routes, session.table, presenter, session.flags);
-        clearOverlays(surfaces, nullptr);
+        clearOverlays(surfaces);
         drawer.drawWholeRoute(session.table.slots[static_cast<size_t>(*record)].routeIndex);
     }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "command_table.h"
 #include "display/map_surfaces.h"
 #include "planning/candidate_table.h"
+#include "tools/cli/command_table.h"
 
 // The circles of the printed page around the query points: radius 20 on a page where each map
 // pixel is 3 x 3, so 20 / 3 map pixels here, outlined with the ride pen and filled white.

@@ -1,4 +1,4 @@
-#include "route_text_commands.h"
+#include "tools/cli/route_text_commands.h"
 
 #include <filesystem>
 #include <optional>

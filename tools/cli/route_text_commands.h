@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "command_table.h"
+#include "tools/cli/command_table.h"
 
 // The route database as editable text (tools/routetext): export prints it, import checks a text
 // and writes a database from it.

@@ -456,7 +456,9 @@ private:
         m_p.drawRect(QRectF(m, m, w - 2 * m, h - 2 * m));
         m_p.setPen(QPen(qcolor(kInk), 1.0));
         m_p.drawRect(QRectF(4.5, 4.5, w - 9, h - 9));
-        const QStringList letters = {"А", "Б", "В", "Г", "Д", "Е", "Ж", "З"};
+        const QStringList letters = {QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В"),
+                                     QStringLiteral("Г"), QStringLiteral("Д"), QStringLiteral("Е"),
+                                     QStringLiteral("Ж"), QStringLiteral("З")};
         const QFont font = mapFont(m_fonts, 13, true, false);
         m_p.setFont(font);
         const double columnWidth = (w - 2 * m) / letters.size();
@@ -501,13 +503,15 @@ private:
         title.setLetterSpacing(QFont::AbsoluteSpacing, 4);
         m_p.setFont(title);
         m_p.setPen(qcolor(kRed));
-        m_p.drawText(QRectF(r.x, r.y + 14, r.width, 56), Qt::AlignCenter, "ПРИРЕЧЕНСК");
+        m_p.drawText(QRectF(r.x, r.y + 14, r.width, 56), Qt::AlignCenter,
+                     QStringLiteral("ПРИРЕЧЕНСК"));
         m_p.setFont(mapFont(m_fonts, 20, false, false));
         m_p.setPen(qcolor(kInk));
-        m_p.drawText(QRectF(r.x, r.y + 72, r.width, 28), Qt::AlignCenter, "План города");
+        m_p.drawText(QRectF(r.x, r.y + 72, r.width, 28), Qt::AlignCenter,
+                     QStringLiteral("План города"));
         m_p.setFont(mapFont(m_fonts, 13, false, true));
         m_p.drawText(QRectF(r.x, r.y + 104, r.width, 24), Qt::AlignCenter,
-                     "справочная схема для пассажиров");
+                     QStringLiteral("справочная схема для пассажиров"));
     }
 
     void legendSwatchLine(double x, double y, const StreetStyle& s) {
@@ -576,7 +580,7 @@ private:
             m_p.drawText(QPointF(x0 + k * part - metrics.horizontalAdvance(number) / 2, y + 22),
                          number);
         }
-        m_p.drawText(QPointF(x0 + 5 * part + 14, y + 8), "м");
+        m_p.drawText(QPointF(x0 + 5 * part + 14, y + 8), QStringLiteral("м"));
         // North arrow.
         const double ax = r.x + r.width - 40;
         const double ay = r.y + r.height - 62;
@@ -588,7 +592,7 @@ private:
         m_p.drawPolygon(
             QPolygonF({QPointF(ax, ay - 22), QPointF(ax - 9, ay + 12), QPointF(ax, ay + 5)}));
         m_p.setFont(mapFont(m_fonts, 14, true, false));
-        m_p.drawText(QRectF(ax - 12, ay - 44, 24, 20), Qt::AlignCenter, "С");
+        m_p.drawText(QRectF(ax - 12, ay - 44, 24, 20), Qt::AlignCenter, QStringLiteral("С"));
     }
 
     const City& m_city;
@@ -601,7 +605,7 @@ private:
 
 bool loadMapFonts(const QString& folder, MapFonts& fonts, std::string& error) {
     for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf"}) {
-        const QString path = folder + "/" + file;
+        const QString path = folder + u'/' + QString::fromLatin1(file);
         const int id = QFontDatabase::addApplicationFont(path);
         if (id < 0) {
             error = "cannot load the font " + path.toStdString();

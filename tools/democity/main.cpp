@@ -2,14 +2,16 @@
 // folder, and on request the small 16-colour test map and a PNG picture of the map to look at.
 //
 //   democity [--fonts DIR] [--small4 FILE] [--preview FILE.png] [OUTDIR]
+//   democity --help
 //
 // The same build always writes the same bytes: nothing depends on the time, the random numbers
 // come from a fixed seed, and the typeface is loaded from the given font folder.
 #include <QByteArray>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -40,37 +42,54 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
-    std::string small4;
-    std::string preview;
-    std::string outFolder;
-    for (int k = 1; k < argc; ++k) {
-        const std::string arg = argv[k];
-        auto value = [&](std::string& into) {
-            if (k + 1 >= argc) {
-                return false;
-            }
-            into = argv[++k];
-            return true;
-        };
-        if (arg == "--fonts" || arg == "--small4" || arg == "--preview") {
-            if (!value(arg == "--fonts" ? fontFolder : arg == "--small4" ? small4 : preview)) {
-                return fail(arg + " needs a value");
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            return fail(
-                "unknown option " + arg +
-                "; usage: democity [--fonts DIR] [--small4 FILE] [--preview FILE.png] [OUTDIR]");
-        } else if (outFolder.empty()) {
-            outFolder = arg;
-        } else {
-            return fail("only one output folder, please");
-        }
+    const QString usage = QStringLiteral(
+        "usage: democity [--fonts DIR] [--small4 FILE] [--preview FILE.png] [OUTDIR]");
+
+    QCommandLineParser parser;
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Shows how to run the generator."));
+    const QCommandLineOption fontsOption(
+        QStringLiteral("fonts"), QStringLiteral("The folder of the DejaVu fonts."),
+        QStringLiteral("DIR"), QStringLiteral("/usr/share/fonts/truetype/dejavu"));
+    const QCommandLineOption small4Option(QStringLiteral("small4"),
+                                          QStringLiteral("Also writes the 16-colour test map."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption previewOption(QStringLiteral("preview"),
+                                           QStringLiteral("Also writes the map as a PNG picture."),
+                                           QStringLiteral("FILE.png"));
+    parser.addOption(helpOption);
+    parser.addOption(fontsOption);
+    parser.addOption(small4Option);
+    parser.addOption(previewOption);
+    parser.addPositionalArgument(QStringLiteral("OUTDIR"),
+                                 QStringLiteral("The folder for ff1.dat and Bus.tx2."));
+    // Parsed before the application is made, so that a wrong command line is told before
+    // anything else is said.
+    QStringList arguments;
+    for (int k = 0; k < argc; ++k) {
+        arguments.append(QString::fromLocal8Bit(argv[k]));
     }
+    if (!parser.parse(arguments)) {
+        QString why = parser.errorText();
+        if (why.endsWith(u'.')) {
+            why.chop(1);  // the usage follows in the same sentence
+        }
+        return fail(QString(why + QStringLiteral("; ") + usage).toStdString());
+    }
+    if (parser.isSet(helpOption)) {
+        std::printf("%s\n", usage.toLocal8Bit().constData());
+        return 0;
+    }
+    const QStringList folders = parser.positionalArguments();
+    if (folders.size() > 1) {
+        return fail("only one output folder, please");
+    }
+    const std::string fontFolder = parser.value(fontsOption).toStdString();
+    const std::string small4 = parser.value(small4Option).toStdString();
+    const std::string preview = parser.value(previewOption).toStdString();
+    const std::string outFolder = folders.isEmpty() ? std::string() : folders[0].toStdString();
     if (outFolder.empty() && small4.empty() && preview.empty()) {
-        return fail(
-            "nothing to do; usage: democity [--fonts DIR] [--small4 FILE] [--preview FILE.png] "
-            "[OUTDIR]");
+        return fail("nothing to do; " + usage.toStdString());
     }
 
     QGuiApplication app(argc, argv);

@@ -435,7 +435,8 @@ private:
         const double cx = box.center().x();
         m_p.setPen(qcolor(colour::kInk));
         m_p.setFont(font(14, true));
-        m_p.drawText(QRectF(box.left(), box.top() + 2, box.width(), 16), Qt::AlignCenter, "N");
+        m_p.drawText(QRectF(box.left(), box.top() + 2, box.width(), 16), Qt::AlignCenter,
+                     QStringLiteral("N"));
         QPolygonF left;
         left << QPointF(cx, box.top() + 19) << QPointF(cx - 8, box.bottom() - 5)
              << QPointF(cx, box.bottom() - 10);
@@ -459,8 +460,9 @@ private:
                 best = metres;
             }
         }
-        const QString label =
-            best >= 1000 ? QString::number(best / 1000) + " km" : QString::number(best) + " m";
+        const QString label = best >= 1000
+                                  ? QString(QString::number(best / 1000) + QStringLiteral(" km"))
+                                  : QString(QString::number(best) + QStringLiteral(" m"));
         return {best, label};
     }
 
@@ -483,14 +485,14 @@ private:
         }
         m_p.setPen(qcolor(colour::kInk));
         m_p.setFont(font(11, false));
-        m_p.drawText(QPointF(left - 3, top - 5), "0");
+        m_p.drawText(QPointF(left - 3, top - 5), QStringLiteral("0"));
         m_p.drawText(QPointF(left + length - 3, top - 5), label);
     }
 
     QStringList creditLines() const {
         return QString::fromUtf8(m_content.credit.data(),
                                  static_cast<qsizetype>(m_content.credit.size()))
-            .split('\n', Qt::SkipEmptyParts);
+            .split(u'\n', Qt::SkipEmptyParts);
     }
 
     QRectF creditBox() const {

@@ -133,9 +133,8 @@ private:
 
 std::string exportRouteText(const RouteTable& table) {
     std::string out =
-        "# number kind x,y x,y ... : one route a line; number 1 to 400, kind 0 to 65535 (1: the "
-        "route "
-        "may be ridden against its direction), at most 30 points in map pixels\n";
+        "# number kind x,y x,y ... : one route a line; number 1 to 400, kind 0 to 65535 "
+        "(1: the route may be ridden against its direction), at most 30 points in map pixels\n";
     const int32_t count = std::clamp(table.routeCount, 0, kMaxRoutes);
     for (int32_t r = 0; r < count; ++r) {
         const RouteRecord& record = table.records[r];

@@ -1,4 +1,4 @@
-#include "display/map_canvas.h"
+#include "shell/map_canvas.h"
 
 #include <gtest/gtest.h>
 #include <QPaintEvent>
@@ -88,7 +88,8 @@ TEST_F(ShownCanvas, DrawingRepaintsWhatItChanged) {
     view.start = {12, 40};
     view.destination = {90, 50};
     const QImage before = surfaces.working.copy();
-    OverlayDrawer drawer(routes, surfaces, view, canvas.get());
+    OverlayDrawer drawer(routes, surfaces, view,
+                         [this](const QRect& area) { canvas->update(area); });
     drawer.drawTrip(0, CapturePoint{12.9, 7.99, 5, 20, 0}, CapturePoint{30, 50, 10, 80, 1}, true);
     QCoreApplication::processEvents();
 
@@ -109,7 +110,7 @@ TEST_F(ShownCanvas, DrawingRepaintsWhatItChanged) {
 
 TEST_F(ShownCanvas, ClearingRepaintsTheWholeView) {
     QPainter(&surfaces.working).fillRect(QRect(20, 20, 40, 30), Qt::red);
-    clearOverlays(surfaces, canvas.get());
+    canvas->update(clearOverlays(surfaces).translated(-view.scrollX, -view.scrollY));
     QCoreApplication::processEvents();
     EXPECT_TRUE(canvas->painted.contains(QRect(0, 0, 100, 80)));
     EXPECT_EQ(shownView(), workingView().convertToFormat(shownView().format()));

@@ -1,4 +1,4 @@
-#include "display/map_canvas.h"
+#include "shell/map_canvas.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Checks the layers the folders promise: the core (routes/, settings/, planning/) includes no Qt
+# header, display/ includes no widget or printing header outside its printing library, and
+# korvane-cli, built in BUILD_DIR, links neither Qt Widgets nor Qt PrintSupport.
+#
+#   check_layers.sh BUILD_DIR
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build="$1"
+status=0
+
+if grep -rnE '#include <Q' routes settings planning; then
+    echo "check_layers: the core includes Qt headers (above)"
+    status=1
+fi
+# The widget and printing modules' headers that display/ must not include.
+widgets='#include <(QtWidgets|QtPrintSupport|QWidget|QApplication|QPrinter|QPrinterInfo|QPrintDialog|QAbstract[A-Za-z]*View|QLabel|QDialog|QMainWindow|QMenu|QScrollBar)[>/]'
+if grep -rnE "$widgets" display --include='*.h' --include='*.cpp' | grep -v '^display/print_map\.'; then
+    echo "check_layers: display/ includes widget or printing headers (above)"
+    status=1
+fi
+
+cli="$build/tools/cli/korvane-cli"
+if [ ! -x "$cli" ]; then
+    echo "check_layers: $cli is not built"
+    exit 1
+fi
+needed=$(readelf -d "$cli" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+if echo "$needed" | grep -E 'libQt6(Widgets|PrintSupport)'; then
+    echo "check_layers: korvane-cli links the libraries above"
+    status=1
+fi
+# The link line as CMake wrote it: --as-needed would hide a library the build graph still pulls in.
+link="$build/tools/cli/CMakeFiles/korvane-cli.dir/link.txt"
+if [ -f "$link" ] && grep -oE 'libQt6(Widgets|PrintSupport)[^ ]*' "$link"; then
+    echo "check_layers: korvane-cli's target links the libraries above"
+    status=1
+fi
+exit $status
