@@ -8,37 +8,11 @@
 
 namespace {
 
-// The number of the record that follows route i. Route 799 is the last record of the table and
-// has none; it then counts as 0, which no loaded route has, so that a full table reads nothing
-// past its end and treats its last route like any route followed by another number.
-int32_t followingNumber(const RouteTable& routes, int32_t i) {
-    return i + 1 < kMaxRoutes ? routes.records[i + 1].number : 0;
-}
-
 double pointX(const RouteRecord& record, int32_t k) {
     return static_cast<double>(record.x[k]);
 }
 double pointY(const RouteRecord& record, int32_t k) {
     return static_cast<double>(record.y[k]);
-}
-
-// The distance ridden from boarding to alighting along the route, the additions in route order.
-double rideLength(const RouteRecord& record, const CapturePoint& boarding,
-                  const CapturePoint& alighting) {
-    if (boarding.segment == alighting.segment) {
-        return euclidDistance(boarding.x, boarding.y, alighting.x, alighting.y);
-    }
-    const int32_t first = boarding.segment + 1;
-    double ride =
-        euclidDistance(boarding.x, boarding.y, pointX(record, first), pointY(record, first));
-    for (int32_t j = first; j <= alighting.segment - 1; ++j) {
-        ride = ride + euclidDistance(pointX(record, j), pointY(record, j), pointX(record, j + 1),
-                                     pointY(record, j + 1));
-    }
-    const int32_t last = alighting.segment;
-    ride =
-        ride + euclidDistance(pointX(record, last), pointY(record, last), alighting.x, alighting.y);
-    return ride;
 }
 
 // The captures of one route for one query, on either path: the literal searches on the record,
@@ -149,6 +123,28 @@ void weighRoute(const RouteTable& routes, const SearchSettings& settings, Candid
 }
 
 }  // namespace
+
+int32_t followingNumber(const RouteTable& routes, int32_t i) {
+    return i + 1 < kMaxRoutes ? routes.records[i + 1].number : 0;
+}
+
+double rideLength(const RouteRecord& record, const CapturePoint& boarding,
+                  const CapturePoint& alighting) {
+    if (boarding.segment == alighting.segment) {
+        return euclidDistance(boarding.x, boarding.y, alighting.x, alighting.y);
+    }
+    const int32_t first = boarding.segment + 1;
+    double ride =
+        euclidDistance(boarding.x, boarding.y, pointX(record, first), pointY(record, first));
+    for (int32_t j = first; j <= alighting.segment - 1; ++j) {
+        ride = ride + euclidDistance(pointX(record, j), pointY(record, j), pointX(record, j + 1),
+                                     pointY(record, j + 1));
+    }
+    const int32_t last = alighting.segment;
+    ride =
+        ride + euclidDistance(pointX(record, last), pointY(record, last), alighting.x, alighting.y);
+    return ride;
+}
 
 void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
                  MapPoint start, MapPoint destination, PlanningPath path) {

@@ -19,3 +19,16 @@
 // Sets count and slots 0 to count - 1; later slots and shownCount keep what they held.
 void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
                  MapPoint start, MapPoint destination, PlanningPath path = PlanningPath::fast);
+
+// The number of the record that follows route i, which decides whether a ride against route i's
+// direction can be repaired. Route 799 is the last record of the table and has none; it then
+// counts as 0, which no loaded route has, so that a full table reads nothing past its end and
+// treats its last route like any route followed by another number.
+int32_t followingNumber(const RouteTable& routes, int32_t i);
+
+// The distance ridden from boarding to alighting along the route: from the boarding point to the
+// end of its segment, the whole segments between, and from the start of the alighting segment
+// to the alighting point, added in that order (another order could round differently); on one
+// segment, the straight distance between the two points.
+double rideLength(const RouteRecord& record, const CapturePoint& boarding,
+                  const CapturePoint& alighting);

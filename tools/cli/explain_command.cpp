@@ -15,38 +15,6 @@
 
 namespace {
 
-// The record after route i, as the trip search reads it: the last record of a full table has
-// none, and then counts as 0.
-int32_t followingNumber(const RouteTable& routes, int32_t i) {
-    return i + 1 < kMaxRoutes ? routes.records[static_cast<size_t>(i + 1)].number : 0;
-}
-
-double pointX(const RouteRecord& record, int32_t k) {
-    return static_cast<double>(record.x[static_cast<size_t>(k)]);
-}
-double pointY(const RouteRecord& record, int32_t k) {
-    return static_cast<double>(record.y[static_cast<size_t>(k)]);
-}
-
-// The ride along the route from boarding to alighting, the additions in route order as the
-// search makes them (a different order could round differently).
-double rideLength(const RouteRecord& record, const CapturePoint& boarding,
-                  const CapturePoint& alighting) {
-    if (boarding.segment == alighting.segment) {
-        return euclidDistance(boarding.x, boarding.y, alighting.x, alighting.y);
-    }
-    const int32_t first = boarding.segment + 1;
-    double ride =
-        euclidDistance(boarding.x, boarding.y, pointX(record, first), pointY(record, first));
-    for (int32_t j = first; j <= alighting.segment - 1; ++j) {
-        ride = ride + euclidDistance(pointX(record, j), pointY(record, j), pointX(record, j + 1),
-                                     pointY(record, j + 1));
-    }
-    const int32_t last = alighting.segment;
-    return ride +
-           euclidDistance(pointX(record, last), pointY(record, last), alighting.x, alighting.y);
-}
-
 // Draws and lists nothing: explain wants the ranking's table, not its drawing.
 class SilentPresenter final : public Presenter {
 public:
