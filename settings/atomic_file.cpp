@@ -25,20 +25,6 @@ namespace {
 constexpr int kMaxLinkSteps = 40;      // as the system's own limit on links in a path
 constexpr int kTemporaryAttempts = 8;  // fresh temporary names tried before giving up
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 mode_t modeForNewFile() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -148,6 +134,20 @@ int makeLockedTemporary(const std::filesystem::path& folder, const std::string& 
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
 
 bool atomicWriteFile(const std::filesystem::path& file, std::string_view data,
                      std::string* reason) {

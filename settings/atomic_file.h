@@ -10,6 +10,10 @@
 std::optional<std::string> readWholeFile(const std::filesystem::path& file,
                                          uint64_t maxBytes = uint64_t{1} << 30);
 
+// Writes all of data to the open file descriptor fd, going on after short writes and interrupted
+// calls; false on any other failure.
+bool writeAll(int fd, std::string_view data);
+
 // Replaces a file's contents so that readers see either the old file whole or the new one whole:
 // the data goes to a temporary file ".NAME.XXXXXX" in the same folder, is flushed to the disk and
 // then renamed over the old file. A missing folder is created. A symbolic link is followed to the

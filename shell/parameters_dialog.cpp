@@ -56,7 +56,7 @@ protected:
     }
 };
 
-struct FieldSpec {
+struct EditField {
     int id;
     const char* name;
     QRect rect;         // dialog units
@@ -65,7 +65,7 @@ struct FieldSpec {
 
 // In the dialog's layout order; each field's place, which is not the order of the ids: from top
 // to bottom the dialog shows K1, skor, K2 and K3.
-constexpr FieldSpec kFieldSpecs[] = {
+constexpr EditField kEditFields[] = {
     {SettingsView::kK1Field, "K1Field", QRect(7, 8, 24, 12),
      "«Эффективность захвата маршрута» (K1)"},
     {SettingsView::kK2Field, "K2Field", QRect(7, 76, 24, 12), "«Порог захвата маршрута» (K2)"},
@@ -146,9 +146,9 @@ ParametersDialog::ParametersDialog(SearchSettings& settings, std::filesystem::pa
                                     kCancelId, "cancelButton");
     for (int i = 0; i < 4; ++i) {
         auto* edit = new DigitsEdit(this);
-        edit->setObjectName(QString::fromLatin1(kFieldSpecs[i].name));
-        edit->setProperty(kControlIdProperty, kFieldSpecs[i].id);
-        const QRect& r = kFieldSpecs[i].rect;
+        edit->setObjectName(QString::fromLatin1(kEditFields[i].name));
+        edit->setProperty(kControlIdProperty, kEditFields[i].id);
+        const QRect& r = kEditFields[i].rect;
         edit->setGeometry(units.rect(r.x(), r.y(), r.width(), r.height()));
         m_fields[i] = edit;
     }
@@ -202,7 +202,7 @@ void ParametersDialog::showSetting(int field, int32_t value) {
 
 QLineEdit* ParametersDialog::field(int id) const {
     for (int i = 0; i < 4; ++i) {
-        if (kFieldSpecs[i].id == id) {
+        if (kEditFields[i].id == id) {
             return m_fields[i];
         }
     }
@@ -210,9 +210,9 @@ QLineEdit* ParametersDialog::field(int id) const {
 }
 
 QString ParametersDialog::refusalText(int id) {
-    for (const FieldSpec& spec : kFieldSpecs) {
-        if (spec.id == id) {
-            return QString::fromUtf8(spec.title) +
+    for (const EditField& field : kEditFields) {
+        if (field.id == id) {
+            return QString::fromUtf8(field.title) +
                    QStringLiteral(": нужно целое число от %1 до %2.")
                        .arg(kSmallestValue)
                        .arg(kLargestValue);
@@ -231,7 +231,7 @@ void ParametersDialog::acceptSettings() {
     for (const int i : kCheckOrder) {
         QLineEdit* edit = m_fields[i];
         if (!acceptable(edit->text())) {
-            QMessageBox box(QMessageBox::Warning, windowTitle(), refusalText(kFieldSpecs[i].id),
+            QMessageBox box(QMessageBox::Warning, windowTitle(), refusalText(kEditFields[i].id),
                             QMessageBox::Ok, this);
             box.exec();
             edit->setFocus(Qt::OtherFocusReason);
