@@ -7,16 +7,12 @@
 // the time of one query. Names read Query/table/path, so that the paths' ratio reads off one run.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "bench/worst_case_routes.h"
+#include "bench/bench_tables.h"
 #include "planning/candidate_table.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
@@ -36,41 +32,6 @@ public:
 };
 
 // A table to measure on, with query points spread over the part of the map its routes cover.
-struct BenchTable {
-    std::string name;
-    std::unique_ptr<RouteTable> routes;
-    std::vector<std::pair<MapPoint, MapPoint>> trips;  // start, destination
-    std::vector<MapPoint> zones;
-};
-
-BenchTable makeBenchTable(std::string name, std::unique_ptr<RouteTable> routes) {
-    int32_t left = 65535, top = 65535, right = 0, bottom = 0;
-    for (int32_t i = 0; i < routes->routeCount && i < kMaxRoutes; ++i) {
-        const RouteRecord& record = routes->records[i];
-        for (int32_t k = 0; k < record.pointCount && k < kMaxRoutePoints; ++k) {
-            left = std::min(left, record.x[k]);
-            right = std::max(right, record.x[k]);
-            top = std::min(top, record.y[k]);
-            bottom = std::max(bottom, record.y[k]);
-        }
-    }
-    if (right < left) {
-        left = top = 0;
-        right = bottom = 1;
-    }
-    std::mt19937_64 engine(7);
-    const auto point = [&] {
-        return MapPoint{left + static_cast<int32_t>(engine() % uint64_t(right - left + 1)),
-                        top + static_cast<int32_t>(engine() % uint64_t(bottom - top + 1))};
-    };
-    BenchTable table{std::move(name), std::move(routes), {}, {}};
-    for (int i = 0; i < 16; ++i) {
-        const MapPoint start = point();
-        table.trips.push_back({start, point()});
-        table.zones.push_back(point());
-    }
-    return table;
-}
 
 // Thresholds that let trips through on a large table, so that the ranking copies slots as well.
 SearchSettings benchSettings() {
@@ -79,24 +40,6 @@ SearchSettings benchSettings() {
     settings.K1 = 1500;
     settings.K2 = 400;
     return settings;
-}
-
-// 800 routes of 30 points alternating between the map's two far corners: every segment is
-// 92,682 pixels long and has 185,364 samples.
-std::unique_ptr<RouteTable> makeHostileRoutes() {
-    auto table = std::make_unique<RouteTable>();
-    for (int32_t i = 0; i < kMaxRoutes; ++i) {
-        RouteRecord& record = table->records[i];
-        record.number = 1 + i % kMaxRouteNumber;
-        record.kind = i % 2;
-        record.pointCount = kMaxRoutePoints;
-        for (int32_t k = 0; k < kMaxRoutePoints; ++k) {
-            record.x[k] = k % 2 == 0 ? 0 : 65535;
-            record.y[k] = k % 2 == 0 ? 0 : 65535;
-        }
-    }
-    table->routeCount = kMaxRoutes;
-    return table;
 }
 
 void benchTripQuery(benchmark::State& state, const BenchTable* table, PlanningPath path) {
@@ -210,14 +153,6 @@ void registerFor(const BenchTable& table, bool withLiteral) {
         ->Unit(benchmark::kMicrosecond);
 }
 
-// The demo city: the file KORVANE_BENCH_ROUTES names, else the one the build generates.
-std::filesystem::path demoRoutesFile() {
-    if (const char* file = std::getenv("KORVANE_BENCH_ROUTES"); file != nullptr && *file != '\0') {
-        return file;
-    }
-    return KORVANE_DEMO_ROUTES;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,21 +160,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    std::vector<std::unique_ptr<BenchTable>> tables;
-    tables.push_back(std::make_unique<BenchTable>(makeBenchTable("worst", makeWorstCaseRoutes())));
-    const std::filesystem::path demo = demoRoutesFile();
-    if (std::filesystem::is_regular_file(demo)) {
-        auto routes = std::make_unique<RouteTable>();
-        loadRouteTable(*routes, demo);
-        tables.push_back(std::make_unique<BenchTable>(makeBenchTable("demo", std::move(routes))));
-    } else {
-        std::cerr << "No demo city at " << demo.string()
-                  << " (set KORVANE_BENCH_ROUTES to a route database): skipping it.\n";
-    }
+    const std::vector<std::unique_ptr<BenchTable>> tables = worstAndDemoTables(7, 16, true);
     for (const auto& table : tables) {
         registerFor(*table, true);
     }
-    const BenchTable hostile = makeBenchTable("hostile", makeHostileRoutes());
+    const BenchTable hostile = makeBenchTable("hostile", makeHostileRoutes(), 7, 16, true);
     registerFor(hostile, false);
     benchmark::RegisterBenchmark("RankAndShowTrips/full800", benchRankFullTable)
         ->Unit(benchmark::kMicrosecond);

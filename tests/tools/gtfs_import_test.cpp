@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <QGuiApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -18,24 +17,6 @@
 #include "tools/gtfs/gtfs_import.h"
 
 namespace {
-
-// Drawing the map needs a GUI application; the tests run on Qt's offscreen platform.
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "gtfs_tests";
-        static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { m_application.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> m_application;
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 GtfsImport importFolder(const TempConfig& config, const FeedFixture& feed,
                         GtfsImportOptions options = {}) {
