@@ -367,6 +367,7 @@ private:
         const int lon = in.column("stop_lon");
         while (in.next()) {
             GtfsStop stop;
+            stop.id = std::string(in.field(id));
             stop.name = std::string(in.field(name));
             // Entrances, generic nodes and boarding areas may come without a position.
             if (!in.field(lat).empty() || !in.field(lon).empty()) {
@@ -451,4 +452,17 @@ std::string readFeedFiles(const std::filesystem::path& feed, FeedFiles& files) {
 
 FeedParse parseGtfsFeed(const FeedFiles& files) {
     return Parser(files).run();
+}
+
+FeedParse loadGtfsFeed(const std::filesystem::path& feed, const FeedLimits& limits,
+                       const FeedProgress& progress) {
+    (void)limits;
+    (void)progress;
+    FeedFiles files;
+    FeedParse result;
+    if (std::string error = readFeedFiles(feed, files); !error.empty()) {
+        result.error = std::move(error);
+        return result;
+    }
+    return parseGtfsFeed(files);
 }
