@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "tools/gtfs/gtfs_import.h"
+#include "tools/gtfs/shown_text.h"
 
 namespace {
 
@@ -21,14 +22,29 @@ std::string decimal(double value, int decimals) {
     return buffer;
 }
 
-std::optional<double> positiveNumber(std::string_view text) {
+// A scale the drawn map can be made at: from 1 mm to 10 km a pixel.
+std::optional<double> mapScale(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value) || value <= 0) {
+        !(value >= kMinMetresPerPixel && value <= kMaxMetresPerPixel)) {
         return std::nullopt;
     }
     return value;
+}
+
+// Qt notes on standard error that the runtime folder is not set whenever a GUI application
+// starts without a session (as in a terminal over ssh or in a build); drawing an image in memory
+// needs no such folder, so the note only gets in the way of the import's own messages.
+QtMessageHandler g_previousHandler = nullptr;
+void withoutRuntimeFolderNote(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) {
+        return;
+    }
+    if (g_previousHandler != nullptr) {
+        g_previousHandler(type, context, message);
+    }
 }
 
 std::vector<std::string> splitIds(std::string_view text) {
@@ -111,13 +127,29 @@ void printSummary(const GtfsImport& result, const std::filesystem::path& folder,
         << " assigned (see routes-mapping.csv)\n";
     out << "  map:        " << s.mapWidth << " x " << s.mapHeight << " px, "
         << (s.mapDrawn ? "drawn" : "given") << ", " << decimal(s.metresPerPixel, 2)
-        << " m per pixel" << (s.mapDrawn ? "" : " at its centre") << "; " << s.projection << "\n";
+        << " m per pixel" << (s.mapDrawn ? "" : " at its centre") << "; " << escapedText(s.projection)
+        << "\n";
     if (s.worstRecord >= 0) {
         const ImportedRecord& worst = result.records[static_cast<size_t>(s.worstRecord)];
         const GtfsRoute& route = result.feed.routes[static_cast<size_t>(worst.route)];
         out << "  deviation:  largest " << decimal(worst.deviationPixels, 2) << " px ("
             << decimal(worst.deviationMetres, 0) << " m), number " << worst.number << " direction "
-            << worst.direction << " (route_id " << route.id << ")\n";
+            << worst.direction << " (route_id " << escapedText(route.id) << ")\n";
+    }
+    if (!result.skipped.empty()) {
+        const int directions = static_cast<int>(result.skipped.size()) - s.skippedRoutes;
+        out << "  left out:   " << s.skippedRoutes << " routes";
+        if (s.routesOverLimits > 0) {
+            out << " (" << s.routesOverLimits << " of them beyond the database's 400 numbers "
+                << "and 800 records)";
+        }
+        if (directions > 0) {
+            out << " and one direction of " << directions << " more";
+        }
+        out << " (see skipped.csv)\n";
+    }
+    if (!result.warnings.empty()) {
+        out << "  strays:     stops or shape points far from the network left out (see above)\n";
     }
 }
 
@@ -171,9 +203,9 @@ int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::
         options.crs = values["--crs"];
     }
     if (const auto it = values.find("--metres-per-pixel"); it != values.end()) {
-        options.metresPerPixel = positiveNumber(it->second);
+        options.metresPerPixel = mapScale(it->second);
         if (!options.metresPerPixel) {
-            return usage("--metres-per-pixel must be a positive number, not " +
+            return usage("--metres-per-pixel must be a number from 0.001 to 10000, not " +
                          quotedWord(it->second));
         }
     }
@@ -196,6 +228,7 @@ int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::
         static int argc = 1;
         static char name[] = "korvane-cli";
         static char* argv[] = {name, nullptr};
+        g_previousHandler = qInstallMessageHandler(withoutRuntimeFolderNote);
         application = std::make_unique<QGuiApplication>(argc, argv);
     } else if (!options.mapFile &&
                qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
@@ -208,6 +241,15 @@ int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::
         options,
         [&](std::string_view stage, int done, int total) { progress.update(stage, done, total); });
     progress.finish();
+    for (const std::string& warning : result.warnings) {
+        err << "korvane-cli: gtfs: " << warning << "\n";
+    }
+    for (const SkippedRoute& skipped : result.skipped) {
+        err << "korvane-cli: gtfs: left out "
+            << (skipped.wholeRoute ? "route " : "one direction of route ")
+            << routeLabel(result.feed.routes[static_cast<size_t>(skipped.route)]) << ": "
+            << skipped.reason << "\n";
+    }
     if (!result.ok()) {
         err << result.error << "\n";
         err << "gtfs: nothing written\n";

@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 
 #include "display/map_image.h"
@@ -20,16 +23,25 @@
 #include "settings/atomic_file.h"
 #include "tools/gtfs/city_map.h"
 #include "tools/gtfs/geo_projection.h"
+#include "tools/gtfs/shown_text.h"
 
 namespace {
+
+constexpr size_t kMaxWarnings = 20;  // stray points named one by one; the rest counted
+constexpr double kEarthMetres = 6371008.8;  // the mean radius, for the coarse stray test
+constexpr double kStretchSlackMetres = 50;  // a shape's end this near the terminus stays
+constexpr int kViewCellPixels = 256;        // the busiest part: 3 x 3 of these, about a view
 
 // The geometry chosen for one route and direction, before projection.
 struct DirectionLine {
     int route = 0;
     int direction = 0;
     std::vector<GeoPoint> line;
-    std::vector<int> stops;  // the stops its trips call at, for the direction check
+    int shape = -1;          // the shape it follows; -1 for a line through the stops
+    std::vector<int> stops;  // the stops the most common of its trips' patterns calls at
+    std::vector<double> stopDistances;  // their shape_dist_traveled, when the feed gives it
     bool fromStops = false;
+    bool sharedShape = false;  // the route's other direction follows the same shape
 };
 
 // A CSV field, quoted when it must be (RFC 4180).
@@ -47,31 +59,23 @@ std::string csvField(std::string_view text) {
     return out + "\"";
 }
 
+// A name for a file the program reads line by line: control characters (line breaks
+// included) become spaces and blanks around it go.
+std::string oneLine(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += byte < 0x20 || byte == 0x7f ? ' ' : c;
+    }
+    const size_t first = out.find_first_not_of(' ');
+    const size_t last = out.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
+}
+
 std::string fixed(double value, int decimals) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     return buffer;
-}
-
-// A route as a message names it: its id and, when it has one, its short name.
-std::string routeName(const GtfsRoute& route) {
-    std::string name = route.id;
-    if (!route.shortName.empty() && route.shortName != route.id) {
-        name += " (" + route.shortName + ")";
-    }
-    return name;
-}
-
-std::string nameList(const GtfsFeed& feed, const std::vector<int>& routes) {
-    constexpr size_t kMaxNamed = 40;
-    std::string out;
-    for (size_t i = 0; i < routes.size() && i < kMaxNamed; ++i) {
-        out += (i == 0 ? "" : ", ") + routeName(feed.routes[static_cast<size_t>(routes[i])]);
-    }
-    if (routes.size() > kMaxNamed) {
-        out += " and " + std::to_string(routes.size() - kMaxNamed) + " more";
-    }
-    return out;
 }
 
 // The value of a short name that is a whole number from 1 to 400, else 0.
@@ -115,9 +119,10 @@ std::vector<GeoPoint> locatedStops(const GtfsFeed& feed, const std::vector<int>&
     return line;
 }
 
-// For each selected route and direction, the line most of its trips travel.
+// For each selected route and direction, the line most of its trips travel. A route that gets
+// no line at all is named in skipped with the reason.
 std::vector<DirectionLine> chooseLines(const GtfsFeed& feed, const std::vector<int>& routes,
-                                       std::vector<int>& withoutGeometry) {
+                                       std::vector<SkippedRoute>& skipped) {
     std::vector<std::vector<std::vector<int>>> tripsOf(feed.routes.size(),
                                                        std::vector<std::vector<int>>(2));
     for (size_t t = 0; t < feed.trips.size(); ++t) {
@@ -127,20 +132,26 @@ std::vector<DirectionLine> chooseLines(const GtfsFeed& feed, const std::vector<i
     }
     std::vector<DirectionLine> lines;
     for (const int route : routes) {
-        bool any = false;
+        const auto& both = tripsOf[static_cast<size_t>(route)];
+        if (both[0].empty() && both[1].empty()) {
+            skipped.push_back({route, "no trips", true});
+            continue;
+        }
+        const size_t before = lines.size();
         for (int direction = 0; direction < 2; ++direction) {
-            const std::vector<int>& trips =
-                tripsOf[static_cast<size_t>(route)][static_cast<size_t>(direction)];
+            const std::vector<int>& trips = both[static_cast<size_t>(direction)];
             if (trips.empty()) {
                 continue;
             }
-            DirectionLine line{route, direction, {}, {}, false};
+            DirectionLine line;
+            line.route = route;
+            line.direction = direction;
             // Each trip travels its shape or, without one, the line through its stops; the line
             // most trips travel wins.
             std::vector<std::pair<int, std::vector<int>>> travelled;  // shape, or -1 and stops
             for (const int t : trips) {
                 const GtfsTrip& trip = feed.trips[static_cast<size_t>(t)];
-                if (trip.shape >= 0) {
+                if (trip.shape >= 0 && feed.shapes[static_cast<size_t>(trip.shape)].size() >= 2) {
                     travelled.push_back({trip.shape, {}});
                 } else if (locatedStops(feed, trip.stops).size() >= 2) {
                     travelled.push_back({-1, trip.stops});
@@ -148,32 +159,340 @@ std::vector<DirectionLine> chooseLines(const GtfsFeed& feed, const std::vector<i
             }
             const int chosen = mostCommon(travelled);
             if (chosen >= 0 && travelled[static_cast<size_t>(chosen)].first >= 0) {
-                const int shape = travelled[static_cast<size_t>(chosen)].first;
-                line.line = feed.shapes[static_cast<size_t>(shape)];
+                line.shape = travelled[static_cast<size_t>(chosen)].first;
+                line.line = feed.shapes[static_cast<size_t>(line.shape)];
                 std::vector<std::vector<int>> patterns;
+                std::vector<int> patternTrips;
                 for (const int t : trips) {
                     const GtfsTrip& trip = feed.trips[static_cast<size_t>(t)];
-                    if (trip.shape == shape && !trip.stops.empty()) {
+                    if (trip.shape == line.shape && !trip.stops.empty()) {
                         patterns.push_back(trip.stops);
+                        patternTrips.push_back(t);
                     }
                 }
                 if (const int pattern = mostCommon(patterns); pattern >= 0) {
-                    line.stops = patterns[static_cast<size_t>(pattern)];
+                    const GtfsTrip& trip =
+                        feed.trips[static_cast<size_t>(patternTrips[static_cast<size_t>(pattern)])];
+                    line.stops = trip.stops;
+                    line.stopDistances = trip.stopDistances;
                 }
             } else if (chosen >= 0) {
                 line.line = locatedStops(feed, travelled[static_cast<size_t>(chosen)].second);
                 line.fromStops = true;
             }
             if (!line.line.empty()) {
-                any = true;
                 lines.push_back(std::move(line));
             }
         }
-        if (!any) {
-            withoutGeometry.push_back(route);
+        if (lines.size() == before) {
+            skipped.push_back(
+                {route, "no geometry (no shape and fewer than two stops with a position)", true});
+        } else if (lines.size() == before + 2 && lines[before].shape >= 0 &&
+                   lines[before].shape == lines[before + 1].shape) {
+            lines[before].sharedShape = true;
+            lines[before + 1].sharedShape = true;
         }
     }
     return lines;
+}
+
+double radians(double degrees) {
+    return degrees * (3.14159265358979323846 / 180);
+}
+
+// Longitude wrapped into -180 (inclusive) to 180 (exclusive).
+double wrappedLongitude(double lon) {
+    double wrapped = std::fmod(lon + 180, 360);
+    if (wrapped < 0) {
+        wrapped += 360;
+    }
+    return wrapped - 180;
+}
+
+// The mean of longitudes as directions on a circle, so that a network across the 180th meridian
+// is centred on it and not on the far side of the earth.
+double circularMeanLongitude(const std::vector<GeoPoint>& points) {
+    double sumSin = 0;
+    double sumCos = 0;
+    for (const GeoPoint& p : points) {
+        sumSin += std::sin(radians(p.lon));
+        sumCos += std::cos(radians(p.lon));
+    }
+    if (sumSin == 0 && sumCos == 0) {
+        return 0;
+    }
+    return std::atan2(sumSin, sumCos) * (180 / 3.14159265358979323846);
+}
+
+// Great-circle distance on a sphere: enough to tell a stray point tens of kilometres out.
+double roughMetres(GeoPoint a, GeoPoint b) {
+    const double dLat = radians(b.lat - a.lat);
+    const double dLon = radians(wrappedLongitude(b.lon - a.lon));
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(radians(a.lat)) * std::cos(radians(b.lat)) * std::sin(dLon / 2) *
+                         std::sin(dLon / 2);
+    return 2 * kEarthMetres * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+double median(std::vector<double> values) {
+    const size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
+                     values.end());
+    return values[middle];
+}
+
+// The median of the points: latitude and longitude each, the longitudes taken around their
+// circular mean.
+GeoPoint medianPoint(const std::vector<GeoPoint>& points) {
+    const double centre = circularMeanLongitude(points);
+    std::vector<double> lats;
+    std::vector<double> lons;
+    for (const GeoPoint& p : points) {
+        lats.push_back(p.lat);
+        lons.push_back(wrappedLongitude(p.lon - centre));
+    }
+    return {wrappedLongitude(median(lons) + centre), median(lats)};
+}
+
+std::string degrees(GeoPoint p) {
+    return fixed(p.lat, 6) + ", " + fixed(p.lon, 6);
+}
+
+// Leaves out the stops and shape points of the selected routes that lie far from the rest of
+// the network (or at 0, 0): one stray would otherwise stretch the map over the ocean and shrink
+// the city to a few pixels. A stray stop becomes a stop without a position; a stray shape point
+// is dropped from its shape.
+void leaveOutStrays(GtfsFeed& feed, const std::vector<int>& routes,
+                    std::vector<std::string>& warnings) {
+    std::vector<bool> selected(feed.routes.size(), false);
+    for (const int r : routes) {
+        selected[static_cast<size_t>(r)] = true;
+    }
+    std::vector<bool> usedStop(feed.stops.size(), false);
+    std::vector<bool> usedShape(feed.shapes.size(), false);
+    for (const GtfsTrip& trip : feed.trips) {
+        if (!selected[static_cast<size_t>(trip.route)]) {
+            continue;
+        }
+        for (const int stop : trip.stops) {
+            usedStop[static_cast<size_t>(stop)] = true;
+        }
+        if (trip.shape >= 0) {
+            usedShape[static_cast<size_t>(trip.shape)] = true;
+        }
+    }
+    auto atZero = [](GeoPoint p) { return p.lat == 0 && p.lon == 0; };
+    std::vector<GeoPoint> reference;
+    for (size_t s = 0; s < feed.stops.size(); ++s) {
+        if (usedStop[s] && feed.stops[s].located && !atZero(feed.stops[s].at)) {
+            reference.push_back(feed.stops[s].at);
+        }
+    }
+    if (reference.empty()) {  // a feed of shapes alone
+        for (size_t k = 0; k < feed.shapes.size(); ++k) {
+            if (usedShape[k]) {
+                for (const GeoPoint& p : feed.shapes[k]) {
+                    if (!atZero(p)) {
+                        reference.push_back(p);
+                    }
+                }
+            }
+        }
+    }
+    const std::optional<GeoPoint> centre =
+        reference.empty() ? std::nullopt : std::optional(medianPoint(reference));
+    auto stray = [&](GeoPoint p) {
+        return atZero(p) || (centre && roughMetres(*centre, p) > kOutlierMetres);
+    };
+    size_t strays = 0;
+    auto warn = [&](std::string text) {
+        if (++strays <= kMaxWarnings) {
+            warnings.push_back(std::move(text));
+        }
+    };
+    const std::string far = "more than " + fixed(kOutlierMetres / 1000, 0) +
+                            " km from the middle of the network";
+    for (size_t s = 0; s < feed.stops.size(); ++s) {
+        GtfsStop& stop = feed.stops[s];
+        if (usedStop[s] && stop.located && stray(stop.at)) {
+            warn("stop " + escapedText(stop.id) +
+                 (stop.name.empty() ? "" : " (" + escapedText(stop.name) + ")") + " at " +
+                 degrees(stop.at) + " is " + (atZero(stop.at) ? "at 0, 0" : far) +
+                 "; left out");
+            stop.located = false;
+        }
+    }
+    for (size_t k = 0; k < feed.shapes.size(); ++k) {
+        if (!usedShape[k]) {
+            continue;
+        }
+        std::vector<GeoPoint>& points = feed.shapes[k];
+        std::vector<double>* distances =
+            k < feed.shapeDistances.size() && feed.shapeDistances[k].size() == points.size()
+                ? &feed.shapeDistances[k]
+                : nullptr;
+        size_t kept = 0;
+        size_t dropped = 0;
+        GeoPoint first;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (stray(points[i])) {
+                first = dropped++ == 0 ? points[i] : first;
+                continue;
+            }
+            points[kept] = points[i];
+            if (distances != nullptr) {
+                (*distances)[kept] = (*distances)[i];
+            }
+            ++kept;
+        }
+        if (dropped > 0) {
+            points.resize(kept);
+            if (distances != nullptr) {
+                distances->resize(kept);
+            }
+            warn("shape " + escapedText(feed.shapeIds[k]) + ": " + std::to_string(dropped) +
+                 " point(s) " + (atZero(first) ? "at 0, 0" : far) + " (the first at " +
+                 degrees(first) + "); left out");
+        }
+    }
+    if (strays > kMaxWarnings) {
+        warnings.push_back("and " + std::to_string(strays - kMaxWarnings) +
+                           " more stray stops or shapes left out");
+    }
+}
+
+// Distances along a line from its first point, pixels.
+std::vector<double> cumulativeLengths(const std::vector<PixelPoint>& line) {
+    std::vector<double> along(line.size(), 0);
+    for (size_t i = 1; i < line.size(); ++i) {
+        along[i] = along[i - 1] + std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+    }
+    return along;
+}
+
+PixelPoint pointAlong(const std::vector<PixelPoint>& line, const std::vector<double>& along,
+                      double at) {
+    const auto next = std::upper_bound(along.begin(), along.end(), at);
+    if (next == along.begin()) {
+        return line.front();
+    }
+    if (next == along.end()) {
+        return line.back();
+    }
+    const size_t i = static_cast<size_t>(next - along.begin());
+    const double length = along[i] - along[i - 1];
+    const double t = length > 0 ? (at - along[i - 1]) / length : 0;
+    return {line[i - 1].x + t * (line[i].x - line[i - 1].x),
+            line[i - 1].y + t * (line[i].y - line[i - 1].y)};
+}
+
+// The part of the line from distance a to distance b along it (a <= b).
+std::vector<PixelPoint> sliceLine(const std::vector<PixelPoint>& line,
+                                  const std::vector<double>& along, double a, double b) {
+    std::vector<PixelPoint> out{pointAlong(line, along, a)};
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (along[i] > a && along[i] < b) {
+            out.push_back(line[i]);
+        }
+    }
+    out.push_back(pointAlong(line, along, b));
+    return out;
+}
+
+// How well a line fits stops called in order, and where along it the first and the last stop
+// lie: each stop is placed on the line at or after the one before it, so that the sum of the
+// distances from the stops to their places is least (on equal sums, the earlier places). Each
+// stop's candidate places are its nearest points on the line's segments; a running minimum over
+// the segments makes it one pass per stop, O(stops x segments) in time and O(segments) in memory.
+//
+// Nearest points alone would put the stops of a line that goes out and comes back along the same
+// street on whichever half happens to be nearer by a hair; in order, the stops of the way out
+// land on the way out and those of the way back on the way back.
+struct StopFit {
+    double cost = 0;   // the sum of the distances, pixels
+    double free = 0;   // the sum of each stop's distance to the nearest point of the line
+    double first = 0;  // where the first stop lies, pixels along the line
+    double last = 0;
+};
+
+StopFit fitStops(const std::vector<PixelPoint>& line, const std::vector<double>& along,
+                 const std::vector<PixelPoint>& stops) {
+    const size_t segments = line.size() - 1;
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    std::vector<double> cost(segments, 0);
+    std::vector<double> firstAt(segments, 0);
+    std::vector<double> tOf(segments, 0);
+    std::vector<double> nextCost(segments);
+    std::vector<double> nextFirst(segments);
+    std::vector<double> nextT(segments);
+    auto nearest = [&](size_t s, PixelPoint q, double& t) {
+        const double dx = line[s + 1].x - line[s].x;
+        const double dy = line[s + 1].y - line[s].y;
+        const double length2 = dx * dx + dy * dy;
+        t = length2 > 0 ? std::clamp(((q.x - line[s].x) * dx + (q.y - line[s].y) * dy) / length2,
+                                     0.0, 1.0)
+                        : 0;
+        return std::hypot(line[s].x + t * dx - q.x, line[s].y + t * dy - q.y);
+    };
+    auto position = [&](size_t s, double t) { return along[s] + t * (along[s + 1] - along[s]); };
+    double free = kNone;
+    for (size_t s = 0; s < segments; ++s) {
+        cost[s] = nearest(s, stops[0], tOf[s]);
+        firstAt[s] = position(s, tOf[s]);
+        free = std::min(free, cost[s]);
+    }
+    double freeSum = free;
+    for (size_t j = 1; j < stops.size(); ++j) {
+        double best = kNone;  // the least cost of the stop before, on the segments before s
+        double bestFirst = 0;
+        free = kNone;
+        for (size_t s = 0; s < segments; ++s) {
+            double t = 0;
+            const double distance = nearest(s, stops[j], t);
+            free = std::min(free, distance);
+            double before = best;
+            double beforeFirst = bestFirst;
+            if (tOf[s] <= t && cost[s] < before) {
+                before = cost[s];
+                beforeFirst = firstAt[s];
+            }
+            nextCost[s] = distance + before;
+            nextFirst[s] = beforeFirst;
+            nextT[s] = t;
+            if (cost[s] < best) {
+                best = cost[s];
+                bestFirst = firstAt[s];
+            }
+        }
+        freeSum += free;
+        cost.swap(nextCost);
+        firstAt.swap(nextFirst);
+        tOf.swap(nextT);
+    }
+    StopFit fit{kNone, freeSum, 0, 0};
+    for (size_t s = 0; s < segments; ++s) {
+        if (cost[s] < fit.cost) {
+            fit = {cost[s], freeSum, firstAt[s], position(s, tOf[s])};
+        }
+    }
+    return fit;
+}
+
+// Where along the line (pixels) a shape distance lies, the shape's points having the distances
+// given (non-decreasing, one for each point of the line).
+double alongAtDistance(const std::vector<double>& shapeDistances,
+                       const std::vector<double>& along, double distance) {
+    const auto next = std::upper_bound(shapeDistances.begin(), shapeDistances.end(), distance);
+    if (next == shapeDistances.begin()) {
+        return along.front();
+    }
+    if (next == shapeDistances.end()) {
+        return along.back();
+    }
+    const size_t i = static_cast<size_t>(next - shapeDistances.begin());
+    const double span = shapeDistances[i] - shapeDistances[i - 1];
+    const double t = span > 0 ? (distance - shapeDistances[i - 1]) / span : 0;
+    return along[i - 1] + t * (along[i] - along[i - 1]);
 }
 
 // Where the map's pixels are on the earth: a reference system and a world file.
@@ -231,12 +550,12 @@ private:
     }
 
     std::string load(GtfsImport& result) {
-        report("reading the feed", 0, 0);
-        FeedFiles files;
-        if (std::string error = readFeedFiles(m_options.feed, files); !error.empty()) {
-            return error;
-        }
-        FeedParse parse = parseGtfsFeed(files);
+        constexpr uint64_t kMegabyte = 1 << 20;
+        FeedParse parse = loadGtfsFeed(
+            m_options.feed, {}, [&](std::string_view table, uint64_t read, uint64_t total) {
+                report("reading " + std::string(table) + " (MB)",
+                       static_cast<int>(read / kMegabyte), static_cast<int>(total / kMegabyte));
+            });
         if (!parse.error.empty()) {
             return parse.error;
         }
@@ -260,7 +579,7 @@ private:
         for (const std::string& id : m_options.routeIds) {
             const auto it = index.find(id);
             if (it == index.end()) {
-                unknown += (unknown.empty() ? "" : ", ") + id;
+                unknown += (unknown.empty() ? "" : ", ") + escapedText(id);
             } else if (seen.insert(it->second).second) {
                 routes.push_back(it->second);
             }
@@ -272,73 +591,79 @@ private:
         return {};
     }
 
-    std::string makeFrame(const GtfsImport& result, const std::vector<DirectionLine>& lines,
-                          const std::vector<int>& routes) {
+    std::string makeGivenFrame() {
         std::string error;
-        if (m_options.mapFile) {
-            const std::optional<std::string> bytes = readWholeFile(*m_options.mapFile);
-            if (!bytes) {
-                return m_options.mapFile->string() + ": cannot read the file";
-            }
-            MapImage map;
-            const MapLoadResult loaded = loadMapImage(
-                map, std::span(reinterpret_cast<const std::byte*>(bytes->data()), bytes->size()));
-            if (!loaded.ok) {
-                return m_options.mapFile->string() + ": " + loaded.reason;
-            }
-            const std::optional<std::string> worldText = readWholeFile(*m_options.worldFile);
-            if (!worldText) {
-                return m_options.worldFile->string() + ": cannot read the file";
-            }
-            const WorldFileParse world = parseWorldFile(*worldText, m_options.worldFile->string());
-            if (!world.error.empty()) {
-                return world.error;
-            }
-            std::string crs = m_options.crs;
-            std::error_code fileError;
-            if (std::filesystem::is_regular_file(crs, fileError)) {
-                const std::optional<std::string> text = readWholeFile(crs);
-                if (!text) {
-                    return crs + ": cannot read the file";
-                }
-                crs = *text;
-            }
-            m_frame.projection = GeoProjection::create(crs, error);
-            if (!m_frame.projection) {
-                return "--crs: " + error;
-            }
-            m_frame.world = world.world;
-            m_frame.width = map.width;
-            m_frame.height = map.height;
-            m_mapBytes = *bytes;
-            m_worldText = *worldText;
-            return {};
+        const std::optional<std::string> bytes = readWholeFile(*m_options.mapFile);
+        if (!bytes) {
+            return escapedText(m_options.mapFile->string()) + ": cannot read the file";
         }
-        // The drawn map: a local projection centred on everything that will be drawn.
-        double west = 180, east = -180, south = 90, north = -90;
-        auto extend = [&](GeoPoint p) {
-            west = std::min(west, p.lon);
-            east = std::max(east, p.lon);
+        MapImage map;
+        const MapLoadResult loaded = loadMapImage(
+            map, std::span(reinterpret_cast<const std::byte*>(bytes->data()), bytes->size()));
+        if (!loaded.ok) {
+            return escapedText(m_options.mapFile->string()) + ": " + loaded.reason;
+        }
+        const std::optional<std::string> worldText = readWholeFile(*m_options.worldFile);
+        if (!worldText) {
+            return escapedText(m_options.worldFile->string()) + ": cannot read the file";
+        }
+        const WorldFileParse world = parseWorldFile(*worldText, m_options.worldFile->string());
+        if (!world.error.empty()) {
+            return escapedText(world.error);
+        }
+        std::string crs = m_options.crs;
+        std::error_code fileError;
+        if (std::filesystem::is_regular_file(crs, fileError)) {
+            const std::optional<std::string> text = readWholeFile(crs);
+            if (!text) {
+                return escapedText(crs) + ": cannot read the file";
+            }
+            crs = *text;
+        }
+        m_frame.projection = GeoProjection::create(crs, error);
+        if (!m_frame.projection) {
+            return "--crs: " + escapedText(error);
+        }
+        m_frame.world = world.world;
+        m_frame.width = map.width;
+        m_frame.height = map.height;
+        m_mapBytes = *bytes;
+        m_worldText = *worldText;
+        m_scale = m_frame.metresBetween({m_frame.width / 2.0, m_frame.height / 2.0},
+                                        {m_frame.width / 2.0 + 1, m_frame.height / 2.0});
+        return {};
+    }
+
+    // The drawn map: a local projection centred on everything that will be drawn, at the scale
+    // asked for or the default one.
+    std::string makeDrawnFrame(const GtfsFeed& feed, const std::vector<DirectionLine>& lines,
+                               const std::vector<int>& routes) {
+        std::vector<GeoPoint> everything;
+        for (const DirectionLine& line : lines) {
+            everything.insert(everything.end(), line.line.begin(), line.line.end());
+        }
+        for (const int shape : shapesOf(feed, routes)) {
+            const auto& points = feed.shapes[static_cast<size_t>(shape)];
+            everything.insert(everything.end(), points.begin(), points.end());
+        }
+        for (const int stop : stopsOf(feed, routes)) {
+            everything.push_back(feed.stops[static_cast<size_t>(stop)].at);
+        }
+        double south = 90;
+        double north = -90;
+        for (const GeoPoint& p : everything) {
             south = std::min(south, p.lat);
             north = std::max(north, p.lat);
-        };
-        for (const DirectionLine& line : lines) {
-            std::for_each(line.line.begin(), line.line.end(), extend);
         }
-        for (const int shape : shapesOf(result.feed, routes)) {
-            const auto& points = result.feed.shapes[static_cast<size_t>(shape)];
-            std::for_each(points.begin(), points.end(), extend);
-        }
-        for (const int stop : stopsOf(result.feed, routes)) {
-            extend(result.feed.stops[static_cast<size_t>(stop)].at);
-        }
+        std::string error;
         m_frame.projection = GeoProjection::create(
-            localProjectionDefinition({(west + east) / 2, (south + north) / 2}), error);
+            localProjectionDefinition({circularMeanLongitude(everything), (south + north) / 2}),
+            error);
         if (!m_frame.projection) {
             return error;
         }
         double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-        auto extendProjected = [&](GeoPoint p) {
+        for (const GeoPoint& p : everything) {
             double x = 0;
             double y = 0;
             if (m_frame.projection->forward(p, x, y)) {
@@ -347,45 +672,35 @@ private:
                 minY = std::min(minY, y);
                 maxY = std::max(maxY, y);
             }
-        };
-        for (const DirectionLine& line : lines) {
-            std::for_each(line.line.begin(), line.line.end(), extendProjected);
         }
-        for (const int shape : shapesOf(result.feed, routes)) {
-            const auto& points = result.feed.shapes[static_cast<size_t>(shape)];
-            std::for_each(points.begin(), points.end(), extendProjected);
+        if (minX > maxX) {
+            return "the reference system cannot take any point of the network";
         }
-        for (const int stop : stopsOf(result.feed, routes)) {
-            extendProjected(result.feed.stops[static_cast<size_t>(stop)].at);
+        const double scale = m_options.metresPerPixel.value_or(kDefaultMetresPerPixel);
+        // In doubles: a fine scale over a wide network must not overflow an integer.
+        const double networkWidth = std::ceil((maxX - minX) / scale) + 1;
+        const double networkHeight = std::ceil((maxY - minY) / scale) + 1;
+        const double width = networkWidth + 2 * kDrawnMapMargin;
+        const double height = networkHeight + kDrawnMapTopMargin + kDrawnMapBottomMargin;
+        if (width > kDrawnMapMaxSide || height > kDrawnMapMaxSide) {
+            constexpr int kMargins =
+                std::max(2 * kDrawnMapMargin, kDrawnMapTopMargin + kDrawnMapBottomMargin);
+            const double span = std::max(maxX - minX, maxY - minY);
+            const double smallest = span / static_cast<double>(kDrawnMapMaxSide - kMargins - 2);
+            return "the network is " + fixed((maxX - minX) / 1000, 1) + " x " +
+                   fixed((maxY - minY) / 1000, 1) + " km: at " + fixed(scale, 2) +
+                   " m per pixel its map would be larger than the " +
+                   std::to_string(kDrawnMapMaxSide) +
+                   " pixels a side the map reader takes; give --metres-per-pixel " +
+                   fixed(std::ceil(smallest * 100) / 100, 2) +
+                   " or more, or choose the routes with --routes";
         }
-        const double spanMetres = std::max(maxX - minX, maxY - minY);
-        const auto pixelsFor = [](double extent, double scale) {
-            return static_cast<int64_t>(std::ceil(extent / scale)) + 1;
-        };
-        constexpr int kMargins =
-            std::max(2 * kDrawnMapMargin, kDrawnMapTopMargin + kDrawnMapBottomMargin);
-        double scale = m_options.metresPerPixel.value_or(kDefaultMetresPerPixel);
-        if (pixelsFor(spanMetres, scale) + kMargins > kDrawnMapMaxSide) {
-            const double smallest =
-                spanMetres / static_cast<double>(kDrawnMapMaxSide - kMargins - 2);
-            if (m_options.metresPerPixel) {
-                return "at " + fixed(scale, 2) + " m per pixel the network (" +
-                       fixed(spanMetres / 1000, 1) + " km across) needs a map wider than " +
-                       std::to_string(kDrawnMapMaxSide) + " pixels; use --metres-per-pixel " +
-                       fixed(std::ceil(smallest * 100) / 100, 2) + " or more";
-            }
-            // A network this large gets the smallest whole scale that fits.
-            scale = std::ceil(smallest);
-        }
-        const int networkWidth = static_cast<int>(pixelsFor(maxX - minX, scale));
-        const int networkHeight = static_cast<int>(pixelsFor(maxY - minY, scale));
-        m_frame.width = std::max(kDrawnMapMinWidth, networkWidth + 2 * kDrawnMapMargin);
-        m_frame.height = std::max(kDrawnMapMinHeight,
-                                  networkHeight + kDrawnMapTopMargin + kDrawnMapBottomMargin);
-        const int left = (m_frame.width - networkWidth) / 2;
-        const int top =
-            kDrawnMapTopMargin +
-            (m_frame.height - networkHeight - kDrawnMapTopMargin - kDrawnMapBottomMargin) / 2;
+        m_frame.width = std::max(kDrawnMapMinWidth, static_cast<int>(width));
+        m_frame.height = std::max(kDrawnMapMinHeight, static_cast<int>(height));
+        const int left = (m_frame.width - static_cast<int>(networkWidth)) / 2;
+        const int top = kDrawnMapTopMargin + (m_frame.height - static_cast<int>(networkHeight) -
+                                              kDrawnMapTopMargin - kDrawnMapBottomMargin) /
+                                                 2;
         // Pixel centres: (0, 0) lies left and top of the network's western- and northernmost
         // points by the margins.
         m_frame.world = {scale, 0, 0, -scale, minX - left * scale, maxY + top * scale};
@@ -425,68 +740,363 @@ private:
         return {stops.begin(), stops.end()};
     }
 
-    std::vector<PixelPoint> project(const std::vector<GeoPoint>& line, bool& ok) const {
-        std::vector<PixelPoint> out;
+    // Every point projected, in order (none dropped, so that a point's index stays its shape
+    // point's); false when one cannot be.
+    bool projectAll(const std::vector<GeoPoint>& line, std::vector<PixelPoint>& out) const {
+        out.clear();
         out.reserve(line.size());
         for (const GeoPoint& p : line) {
             PixelPoint pixel;
             if (!m_frame.toPixel(p, pixel)) {
-                ok = false;
-                continue;
+                return false;
             }
-            if (out.empty() || out.back().x != pixel.x || out.back().y != pixel.y) {
-                out.push_back(pixel);
+            out.push_back(pixel);
+        }
+        return true;
+    }
+
+    static std::vector<PixelPoint> withoutRepeats(const std::vector<PixelPoint>& line) {
+        std::vector<PixelPoint> out;
+        out.reserve(line.size());
+        for (const PixelPoint& p : line) {
+            if (out.empty() || out.back().x != p.x || out.back().y != p.y) {
+                out.push_back(p);
             }
         }
         return out;
     }
 
-    // True when the trips call at their stops against the line's order: more steps from one stop
-    // to the next go back along the line than forward.
-    bool runsBackwards(const GtfsFeed& feed, const DirectionLine& line,
-                       const std::vector<PixelPoint>& pixels) const {
-        if (line.fromStops || line.stops.size() < 2 || pixels.size() < 2) {
-            return false;
+    std::vector<PixelPoint> project(const std::vector<GeoPoint>& line, bool& ok) const {
+        std::vector<PixelPoint> all;
+        ok = projectAll(line, all) && ok;
+        return withoutRepeats(all);
+    }
+
+    // The stretch of the direction's line its trips ride, turned to run their way: from where
+    // they first call to where they last call, placed by shape_dist_traveled when the feed gives
+    // it for those stops and every shape point, else by fitting the stops onto the line in order.
+    // An end less than the slack beyond the terminus stays where the shape puts it, so a shape
+    // that serves one direction end to end is unchanged; a ring that only its own direction
+    // follows stays whole.
+    std::vector<PixelPoint> stretchOf(const GtfsFeed& feed, const DirectionLine& line,
+                                      std::vector<PixelPoint> full, bool& reversed) const {
+        reversed = false;
+        if (line.fromStops || full.size() < 2) {
+            return withoutRepeats(full);
         }
-        int forward = 0;
-        int backward = 0;
-        double previous = -1;
-        for (const int stop : line.stops) {
-            const GtfsStop& s = feed.stops[static_cast<size_t>(stop)];
+        std::vector<PixelPoint> stops;
+        std::vector<double> distances;
+        for (size_t k = 0; k < line.stops.size(); ++k) {
+            const GtfsStop& s = feed.stops[static_cast<size_t>(line.stops[k])];
             PixelPoint at;
-            if (!s.located || !m_frame.toPixel(s.at, at)) {
-                continue;
+            if (s.located && m_frame.toPixel(s.at, at)) {
+                stops.push_back(at);
+                distances.push_back(k < line.stopDistances.size()
+                                        ? line.stopDistances[k]
+                                        : std::numeric_limits<double>::quiet_NaN());
             }
-            const double along = locateOnLine(pixels, at).along;
-            if (previous >= 0) {
-                forward += along > previous ? 1 : 0;
-                backward += along < previous ? 1 : 0;
-            }
-            previous = along;
         }
-        return backward > forward;
+        if (stops.size() < 2) {
+            return withoutRepeats(full);
+        }
+        const bool closed = line.line.size() > 2 && surfaceMetres(line.line.front(),
+                                                                  line.line.back()) <
+                                                        kRingClosureMetres;
+        if (closed && !line.sharedShape) {
+            return withoutRepeats(full);
+        }
+        std::vector<double> along = cumulativeLengths(full);
+        double first = 0;
+        double last = along.back();
+        const std::vector<double>* shapeDistances =
+            static_cast<size_t>(line.shape) < feed.shapeDistances.size()
+                ? &feed.shapeDistances[static_cast<size_t>(line.shape)]
+                : nullptr;
+        const bool byDistance =
+            shapeDistances != nullptr && shapeDistances->size() == full.size() &&
+            std::all_of(shapeDistances->begin(), shapeDistances->end(),
+                        [](double d) { return std::isfinite(d); }) &&
+            std::is_sorted(shapeDistances->begin(), shapeDistances->end()) &&
+            std::isfinite(distances.front()) && std::isfinite(distances.back()) &&
+            distances.front() <= distances.back();
+        const double slack = std::clamp(kStretchSlackMetres / m_scale, 1.0, 50.0);
+        if (byDistance) {
+            first = alongAtDistance(*shapeDistances, along, distances.front());
+            last = alongAtDistance(*shapeDistances, along, distances.back());
+        } else {
+            const StopFit forward = fitStops(full, along, stops);
+            std::vector<PixelPoint> back(full.rbegin(), full.rend());
+            const std::vector<double> backAlong = cumulativeLengths(back);
+            const StopFit backward = fitStops(back, backAlong, stops);
+            // Stops whose order fits the line neither way (on average more than the slack
+            // beyond where each would lie on its own) say nothing about where the trips ride:
+            // the line stays whole.
+            const double allowance = forward.free + slack * static_cast<double>(stops.size());
+            if (std::min(forward.cost, backward.cost) > allowance) {
+                return withoutRepeats(full);
+            }
+            // The shape runs against the trips when the stops fit it turned round clearly better
+            // (rounding alone never turns a line whose two halves are the same street).
+            if (backward.cost < forward.cost * (1 - 1e-9) - 1e-9) {
+                reversed = true;
+                full = std::move(back);
+                along = backAlong;
+                first = backward.first;
+                last = backward.last;
+            } else {
+                first = forward.first;
+                last = forward.last;
+            }
+        }
+        if (first <= slack) {
+            first = 0;
+        }
+        if (along.back() - last <= slack) {
+            last = along.back();
+        }
+        return withoutRepeats(sliceLine(full, along, first, last));
     }
 
     std::string convert(GtfsImport& result) {
-        const GtfsFeed& feed = result.feed;
+        GtfsFeed& feed = result.feed;
         std::vector<int> routes;
         if (std::string error = selectRoutes(feed, routes); !error.empty()) {
             return error;
         }
-        std::vector<int> withoutGeometry;
-        std::vector<DirectionLine> lines = chooseLines(feed, routes, withoutGeometry);
-        if (!withoutGeometry.empty()) {
-            return std::to_string(withoutGeometry.size()) +
-                   " route(s) without any geometry (no shape and fewer than two stops with a "
-                   "position): " +
-                   nameList(feed, withoutGeometry);
+        if (m_options.metresPerPixel &&
+            !(*m_options.metresPerPixel >= kMinMetresPerPixel &&
+              *m_options.metresPerPixel <= kMaxMetresPerPixel)) {
+            return "--metres-per-pixel must lie between " + fixed(kMinMetresPerPixel, 3) +
+                   " and " + fixed(kMaxMetresPerPixel, 0);
         }
-        if (std::string error = makeFrame(result, lines, routes); !error.empty()) {
+        leaveOutStrays(feed, routes, result.warnings);
+        std::vector<SkippedRoute>& skipped = result.skipped;
+        std::vector<DirectionLine> lines = chooseLines(feed, routes, skipped);
+        if (lines.empty()) {
+            return nothingLeft(result);
+        }
+        std::vector<int> drawnRoutes;
+        for (const DirectionLine& line : lines) {
+            if (drawnRoutes.empty() || drawnRoutes.back() != line.route) {
+                drawnRoutes.push_back(line.route);
+            }
+        }
+        if (std::string error = m_options.mapFile ? makeGivenFrame()
+                                                  : makeDrawnFrame(feed, lines, drawnRoutes);
+            !error.empty()) {
             return error;
         }
+        if (!(m_scale > 0)) {
+            m_scale = kDefaultMetresPerPixel;  // a given map whose centre cannot be measured
+        }
 
-        // Numbers: a short name from 1 to 400 that no other route uses is kept; the others get
-        // the free numbers in the natural order of their short names, then ids.
+        // Each line: projected, cut to the stretch its trips ride, simplified and checked.
+        std::vector<ImportedRecord> records;
+        std::map<int, std::vector<std::string>> dropped;  // route: why a direction was left out
+        for (size_t i = 0; i < lines.size(); ++i) {
+            report("records", static_cast<int>(i), static_cast<int>(lines.size()));
+            const DirectionLine& line = lines[i];
+            const std::string direction = "direction " + std::to_string(line.direction) + ": ";
+            std::vector<PixelPoint> full;
+            if (!projectAll(line.line, full)) {
+                dropped[line.route].push_back(
+                    direction + "its line lies outside what the reference system can take");
+                continue;
+            }
+            ImportedRecord record;
+            record.direction = line.direction;
+            record.route = line.route;
+            record.fromStops = line.fromStops;
+            std::vector<PixelPoint> pixels = stretchOf(feed, line, std::move(full), record.reversed);
+            record.points = simplifyLine(pixels, kMaxRoutePoints);
+            if (record.points.size() < 2) {
+                dropped[line.route].push_back(direction +
+                                              "its line covers fewer than two whole pixels");
+                continue;
+            }
+            const bool inside =
+                std::all_of(record.points.begin(), record.points.end(), [&](WholePixel p) {
+                    return p.x >= 0 && p.y >= 0 && p.x < m_frame.width && p.y < m_frame.height;
+                });
+            if (!inside) {
+                dropped[line.route].push_back(direction + "its line leaves the " +
+                                              std::to_string(m_frame.width) + " x " +
+                                              std::to_string(m_frame.height) + " pixel map");
+                continue;
+            }
+            const Deviation deviation = largestDeviation(pixels, record.points);
+            record.deviationPixels = deviation.pixels;
+            record.deviationMetres =
+                deviation.pixels > 0 ? m_frame.metresBetween(deviation.from, deviation.to) : 0;
+            record.kind = pixels.size() > 2 && m_frame.metresBetween(pixels.front(),
+                                                                     pixels.back()) <
+                                                   kRingClosureMetres
+                              ? 1
+                              : 0;  // a ring; kept only for a route with one record, below
+            record.line = std::move(pixels);
+            records.push_back(std::move(record));
+        }
+        report("records", static_cast<int>(lines.size()), static_cast<int>(lines.size()));
+
+        std::map<int, int> recordsOf;
+        for (const ImportedRecord& record : records) {
+            ++recordsOf[record.route];
+        }
+        for (auto& [route, reasons] : dropped) {
+            std::string reason;
+            for (const std::string& text : reasons) {
+                reason += (reason.empty() ? "" : "; ") + text;
+            }
+            skipped.push_back({route, reason, recordsOf.count(route) == 0});
+        }
+        limitToTheDatabase(result, recordsOf);
+        std::stable_sort(skipped.begin(), skipped.end(),
+                         [](const SkippedRoute& a, const SkippedRoute& b) {
+                             return a.route < b.route;
+                         });
+        std::erase_if(records, [&](const ImportedRecord& r) { return recordsOf.count(r.route) == 0; });
+        if (records.empty()) {
+            return nothingLeft(result);
+        }
+        std::vector<int> kept;
+        for (const auto& [route, count] : recordsOf) {
+            kept.push_back(route);
+        }
+        const std::map<int, int> numberOfRoute = numberRoutes(result, kept);
+        for (ImportedRecord& record : records) {
+            record.number = numberOfRoute.at(record.route);
+            if (recordsOf[record.route] != 1) {
+                record.kind = 0;
+            }
+        }
+        std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+            return a.number != b.number ? a.number < b.number : a.direction < b.direction;
+        });
+        result.records = std::move(records);
+
+        GtfsImportSummary& summary = result.summary;
+        summary.routes = static_cast<int>(kept.size());
+        summary.records = static_cast<int>(result.records.size());
+        summary.skippedRoutes = static_cast<int>(std::count_if(
+            skipped.begin(), skipped.end(), [](const SkippedRoute& s) { return s.wholeRoute; }));
+        summary.mapWidth = m_frame.width;
+        summary.mapHeight = m_frame.height;
+        summary.mapDrawn = !m_options.mapFile.has_value();
+        summary.projection = m_frame.projection->name();
+        summary.metresPerPixel = m_scale;
+        summary.reversedRecords = static_cast<int>(std::count_if(
+            result.records.begin(), result.records.end(),
+            [](const ImportedRecord& r) { return r.reversed; }));
+        for (size_t i = 0; i < result.records.size(); ++i) {
+            if (summary.worstRecord < 0 ||
+                result.records[i].deviationPixels >
+                    result.records[static_cast<size_t>(summary.worstRecord)].deviationPixels) {
+                summary.worstRecord = static_cast<int>(i);
+            }
+        }
+
+        std::vector<RouteRecord> database;
+        for (const ImportedRecord& record : result.records) {
+            RouteRecord out;
+            out.number = record.number;
+            out.kind = record.kind;
+            out.pointCount = static_cast<int32_t>(record.points.size());
+            for (size_t k = 0; k < record.points.size(); ++k) {
+                out.x[k] = record.points[k].x;
+                out.y[k] = record.points[k].y;
+            }
+            database.push_back(out);
+        }
+        result.files["Bus.tx2"] = encodeRouteDatabase(database);
+        result.files["routes-mapping.csv"] = mappingCsv(result);
+        result.files["skipped.csv"] = skippedCsv(result);
+        result.files["ff1.prj"] = m_frame.projection->wkt() + "\n";
+        const std::vector<PlacedStop> placed = placedStops(result, kept);
+        result.files["places.csv"] = placesCsv(feed, placed);
+        result.files["city.ini"] = cityIni(feed, placed, result.records);
+        if (summary.mapDrawn) {
+            report("drawing the map", 0, 0);
+            result.files["ff1.dat"] = drawMap(result, kept, placed);
+            result.files["ff1.wld"] = formatWorldFile(m_frame.world);
+        } else {
+            result.files["ff1.dat"] = std::move(m_mapBytes);
+            result.files["ff1.wld"] = std::move(m_worldText);
+        }
+        if (result.files["ff1.dat"].empty()) {
+            return "the map could not be drawn";
+        }
+        return {};
+    }
+
+    // The failure when every route was left out: each with its reason.
+    static std::string nothingLeft(const GtfsImport& result) {
+        constexpr size_t kMaxNamed = 20;
+        std::string out = "nothing to import: every route was left out";
+        for (size_t i = 0; i < result.skipped.size() && i < kMaxNamed; ++i) {
+            const SkippedRoute& s = result.skipped[i];
+            out += "\n  " + routeLabel(result.feed.routes[static_cast<size_t>(s.route)]) + ": " +
+                   s.reason;
+        }
+        if (result.skipped.size() > kMaxNamed) {
+            out += "\n  and " + std::to_string(result.skipped.size() - kMaxNamed) + " more";
+        }
+        return out;
+    }
+
+    // A route database holds 400 numbers and 800 records: beyond them, the routes with the most
+    // trips are kept (on equal counts, by route_id) and the rest left out.
+    static void limitToTheDatabase(GtfsImport& result, std::map<int, int>& recordsOf) {
+        int total = 0;
+        for (const auto& [route, count] : recordsOf) {
+            total += count;
+        }
+        if (recordsOf.size() <= static_cast<size_t>(kMaxRouteNumber) && total <= kMaxRoutes) {
+            return;
+        }
+        const GtfsFeed& feed = result.feed;
+        std::vector<int> trips(feed.routes.size(), 0);
+        for (const GtfsTrip& trip : feed.trips) {
+            ++trips[static_cast<size_t>(trip.route)];
+        }
+        std::vector<int> order;
+        for (const auto& [route, count] : recordsOf) {
+            order.push_back(route);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const int ta = trips[static_cast<size_t>(a)];
+            const int tb = trips[static_cast<size_t>(b)];
+            if (ta != tb) {
+                return ta > tb;
+            }
+            return naturalLess(feed.routes[static_cast<size_t>(a)].id,
+                               feed.routes[static_cast<size_t>(b)].id);
+        });
+        int numbers = 0;
+        int records = 0;
+        for (const int route : order) {
+            const int count = recordsOf[route];
+            if (numbers < kMaxRouteNumber && records + count <= kMaxRoutes) {
+                ++numbers;
+                records += count;
+                continue;
+            }
+            result.skipped.push_back(
+                {route,
+                 "beyond what a route database holds (" + std::to_string(kMaxRouteNumber) +
+                     " numbers, " + std::to_string(kMaxRoutes) +
+                     " records): the routes with the most trips are kept, and this one has " +
+                     std::to_string(trips[static_cast<size_t>(route)]),
+                 true});
+            ++result.summary.routesOverLimits;
+            recordsOf.erase(route);
+        }
+    }
+
+    // Numbers: a short name from 1 to 400 that no other route uses is kept; the others get the
+    // free numbers in the natural order of their short names, then ids. There are never more
+    // routes than numbers here.
+    static std::map<int, int> numberRoutes(GtfsImport& result, const std::vector<int>& routes) {
+        const GtfsFeed& feed = result.feed;
         std::map<int, int> uses;
         for (const int r : routes) {
             ++uses[numberOf(feed.routes[static_cast<size_t>(r)].shortName)];
@@ -515,144 +1125,15 @@ private:
             taken.insert(number);
         }
         int candidate = 1;
-        std::vector<int> unnumbered;
         for (const int r : toAssign) {
-            while (candidate <= kMaxRouteNumber && taken.count(candidate) != 0) {
+            while (taken.count(candidate) != 0) {
                 ++candidate;
             }
-            if (candidate > kMaxRouteNumber) {
-                unnumbered.push_back(r);
-                continue;
-            }
+            assert(candidate <= kMaxRouteNumber);
             numberOfRoute[r] = candidate++;
             ++result.summary.numbersAssigned;
         }
-        if (!unnumbered.empty()) {
-            return std::to_string(routes.size()) + " routes need " + std::to_string(routes.size()) +
-                   " numbers, but a route database has only " + std::to_string(kMaxRouteNumber) +
-                   " (1 to 400); choose the routes with --routes. Left without a number: " +
-                   nameList(feed, unnumbered);
-        }
-        std::stable_sort(lines.begin(), lines.end(), [&](const auto& a, const auto& b) {
-            const int na = numberOfRoute[a.route];
-            const int nb = numberOfRoute[b.route];
-            return na != nb ? na < nb : a.direction < b.direction;
-        });
-        if (lines.size() > static_cast<size_t>(kMaxRoutes)) {
-            std::vector<int> beyond;
-            for (size_t i = kMaxRoutes; i < lines.size(); ++i) {
-                if (beyond.empty() || beyond.back() != lines[i].route) {
-                    beyond.push_back(lines[i].route);
-                }
-            }
-            return std::to_string(lines.size()) + " records, but a route database holds " +
-                   std::to_string(kMaxRoutes) +
-                   "; choose the routes with --routes. The records beyond 800 belong to: " +
-                   nameList(feed, beyond);
-        }
-
-        // Each line: projected, turned to run the trips' way, simplified and checked.
-        std::map<int, int> directionsOf;
-        for (const DirectionLine& line : lines) {
-            ++directionsOf[line.route];
-        }
-        std::vector<int> outside;
-        std::vector<int> unprojectable;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            report("routes", static_cast<int>(i), static_cast<int>(lines.size()));
-            const DirectionLine& line = lines[i];
-            bool projected = true;
-            std::vector<PixelPoint> pixels = project(line.line, projected);
-            if (!projected || pixels.empty()) {
-                unprojectable.push_back(line.route);
-                continue;
-            }
-            ImportedRecord record;
-            record.number = numberOfRoute[line.route];
-            record.direction = line.direction;
-            record.route = line.route;
-            record.fromStops = line.fromStops;
-            if (runsBackwards(feed, line, pixels)) {
-                std::reverse(pixels.begin(), pixels.end());
-                record.reversed = true;
-                ++result.summary.reversedRecords;
-            }
-            record.points = simplifyLine(pixels, kMaxRoutePoints);
-            const Deviation deviation = largestDeviation(pixels, record.points);
-            record.deviationPixels = deviation.pixels;
-            record.deviationMetres =
-                deviation.pixels > 0 ? m_frame.metresBetween(deviation.from, deviation.to) : 0;
-            const bool ring =
-                surfaceMetres(line.line.front(), line.line.back()) < kRingClosureMetres &&
-                line.line.size() > 2;
-            record.kind = directionsOf[line.route] == 1 && ring ? 1 : 0;
-            record.line = std::move(pixels);
-            const bool inside =
-                std::all_of(record.points.begin(), record.points.end(), [&](WholePixel p) {
-                    return p.x >= 0 && p.y >= 0 && p.x < m_frame.width && p.y < m_frame.height;
-                });
-            if (!inside && (outside.empty() || outside.back() != line.route)) {
-                outside.push_back(line.route);
-            }
-            result.records.push_back(std::move(record));
-        }
-        report("routes", static_cast<int>(lines.size()), static_cast<int>(lines.size()));
-        if (!unprojectable.empty()) {
-            return "the reference system cannot take the lines of " + nameList(feed, unprojectable);
-        }
-        if (!outside.empty()) {
-            return std::to_string(outside.size()) + " route(s) leave the " +
-                   std::to_string(m_frame.width) + " x " + std::to_string(m_frame.height) +
-                   " pixel map: " + nameList(feed, outside);
-        }
-
-        GtfsImportSummary& summary = result.summary;
-        summary.routes = static_cast<int>(routes.size());
-        summary.records = static_cast<int>(result.records.size());
-        summary.mapWidth = m_frame.width;
-        summary.mapHeight = m_frame.height;
-        summary.mapDrawn = !m_options.mapFile.has_value();
-        summary.projection = m_frame.projection->name();
-        summary.metresPerPixel =
-            summary.mapDrawn
-                ? m_scale
-                : m_frame.metresBetween({m_frame.width / 2.0, m_frame.height / 2.0},
-                                        {m_frame.width / 2.0 + 1, m_frame.height / 2.0});
-        for (size_t i = 0; i < result.records.size(); ++i) {
-            if (summary.worstRecord < 0 ||
-                result.records[i].deviationPixels >
-                    result.records[static_cast<size_t>(summary.worstRecord)].deviationPixels) {
-                summary.worstRecord = static_cast<int>(i);
-            }
-        }
-
-        std::vector<RouteRecord> database;
-        for (const ImportedRecord& record : result.records) {
-            RouteRecord out;
-            out.number = record.number;
-            out.kind = record.kind;
-            out.pointCount = static_cast<int32_t>(record.points.size());
-            for (size_t k = 0; k < record.points.size(); ++k) {
-                out.x[k] = record.points[k].x;
-                out.y[k] = record.points[k].y;
-            }
-            database.push_back(out);
-        }
-        result.files["Bus.tx2"] = encodeRouteDatabase(database);
-        result.files["routes-mapping.csv"] = mappingCsv(result);
-        result.files["ff1.prj"] = m_frame.projection->wkt() + "\n";
-        if (summary.mapDrawn) {
-            report("drawing the map", 0, 0);
-            result.files["ff1.dat"] = drawMap(result, routes);
-            result.files["ff1.wld"] = formatWorldFile(m_frame.world);
-        } else {
-            result.files["ff1.dat"] = std::move(m_mapBytes);
-            result.files["ff1.wld"] = std::move(m_worldText);
-        }
-        if (result.files["ff1.dat"].empty()) {
-            return "the map could not be drawn";
-        }
-        return {};
+        return numberOfRoute;
     }
 
     std::string mappingCsv(const GtfsImport& result) const {
@@ -669,12 +1150,147 @@ private:
         return out;
     }
 
-    std::string drawMap(const GtfsImport& result, const std::vector<int>& routes) const {
+    // Written on every import, with its header alone when nothing was left out, so that a city
+    // folder never keeps the list of an earlier import.
+    static std::string skippedCsv(const GtfsImport& result) {
+        std::string out = "route_id,route_short_name,reason\n";
+        for (const SkippedRoute& s : result.skipped) {
+            const GtfsRoute& route = result.feed.routes[static_cast<size_t>(s.route)];
+            out += csvField(route.id) + "," + csvField(route.shortName) + "," +
+                   csvField(s.reason) + "\n";
+        }
+        return out;
+    }
+
+    // A stop of the imported routes on the map, with how many of them call at it.
+    struct PlacedStop {
+        int stop = 0;
+        PixelPoint at;
+        int routes = 0;
+    };
+
+    std::vector<PlacedStop> placedStops(const GtfsImport& result,
+                                        const std::vector<int>& routes) const {
+        const GtfsFeed& feed = result.feed;
+        std::map<int, std::set<int>> routesAt;
+        for (const GtfsTrip& trip : feed.trips) {
+            if (std::binary_search(routes.begin(), routes.end(), trip.route)) {
+                for (const int stop : trip.stops) {
+                    routesAt[stop].insert(trip.route);
+                }
+            }
+        }
+        std::vector<PlacedStop> placed;
+        for (const auto& [stop, serving] : routesAt) {
+            const GtfsStop& s = feed.stops[static_cast<size_t>(stop)];
+            PixelPoint at;
+            if (s.located && m_frame.toPixel(s.at, at) && at.x >= 0 && at.y >= 0 &&
+                at.x <= m_frame.width - 1 && at.y <= m_frame.height - 1) {
+                placed.push_back({stop, at, static_cast<int>(serving.size())});
+            }
+        }
+        return placed;
+    }
+
+    static std::string placesCsv(const GtfsFeed& feed, const std::vector<PlacedStop>& placed) {
+        std::string out = "name,x,y,kind\n";
+        std::set<std::tuple<std::string, long, long>> seen;
+        for (const PlacedStop& p : placed) {
+            const std::string name = oneLine(feed.stops[static_cast<size_t>(p.stop)].name);
+            const long x = std::lround(p.at.x);
+            const long y = std::lround(p.at.y);
+            if (!name.empty() && seen.emplace(name, x, y).second) {
+                out += csvField(name) + "," + std::to_string(x) + "," + std::to_string(y) +
+                       ",stop\n";
+            }
+        }
+        return out;
+    }
+
+    // The city's name, and the pixel the window opens centred on: the middle of the 3 x 3 cells
+    // of the map where the most routes call at stops (weighted by the routes calling at each
+    // stop), or the middle of the routes without stops.
+    std::string cityIni(const GtfsFeed& feed, const std::vector<PlacedStop>& placed,
+                        const std::vector<ImportedRecord>& records) const {
+        std::string out = "[city]\nname=" + oneLine(!feed.agency.empty() ? feed.agency
+                                                                          : feed.publisher) +
+                          "\n";
+        const int columns = m_frame.width / kViewCellPixels + 1;
+        const int rows = m_frame.height / kViewCellPixels + 1;
+        std::vector<double> weight(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
+        auto cell = [&](PixelPoint p) {
+            const int c = std::clamp(static_cast<int>(p.x) / kViewCellPixels, 0, columns - 1);
+            const int r = std::clamp(static_cast<int>(p.y) / kViewCellPixels, 0, rows - 1);
+            return std::pair(c, r);
+        };
+        std::vector<std::pair<PixelPoint, double>> points;
+        for (const PlacedStop& p : placed) {
+            points.push_back({p.at, static_cast<double>(p.routes)});
+        }
+        if (points.empty()) {
+            for (const ImportedRecord& record : records) {
+                for (const WholePixel& p : record.points) {
+                    points.push_back({{static_cast<double>(p.x), static_cast<double>(p.y)}, 1.0});
+                }
+            }
+        }
+        for (const auto& [at, w] : points) {
+            const auto [c, r] = cell(at);
+            weight[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)] +=
+                w;
+        }
+        double best = -1;
+        int bestC = 0;
+        int bestR = 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                double sum = 0;
+                for (int dr = -1; dr <= 1; ++dr) {
+                    for (int dc = -1; dc <= 1; ++dc) {
+                        if (r + dr >= 0 && r + dr < rows && c + dc >= 0 && c + dc < columns) {
+                            sum += weight[static_cast<size_t>(r + dr) * static_cast<size_t>(columns) +
+                                          static_cast<size_t>(c + dc)];
+                        }
+                    }
+                }
+                if (sum > best) {
+                    best = sum;
+                    bestC = c;
+                    bestR = r;
+                }
+            }
+        }
+        double sx = 0;
+        double sy = 0;
+        double sw = 0;
+        for (const auto& [at, w] : points) {
+            const auto [c, r] = cell(at);
+            if (std::abs(c - bestC) <= 1 && std::abs(r - bestR) <= 1) {
+                sx += at.x * w;
+                sy += at.y * w;
+                sw += w;
+            }
+        }
+        if (sw > 0) {
+            const long x = std::clamp(std::lround(sx / sw), 0L, static_cast<long>(m_frame.width - 1));
+            const long y =
+                std::clamp(std::lround(sy / sw), 0L, static_cast<long>(m_frame.height - 1));
+            out += "\n[view]\nx=" + std::to_string(x) + "\ny=" + std::to_string(y) + "\n";
+        }
+        return out;
+    }
+
+    std::string drawMap(const GtfsImport& result, const std::vector<int>& routes,
+                        const std::vector<PlacedStop>& placed) const {
         const GtfsFeed& feed = result.feed;
         CityMapContent content;
         content.width = m_frame.width;
         content.height = m_frame.height;
         content.metresPerPixel = m_scale;
+        std::map<int, int> numberOf;
+        for (const ImportedRecord& record : result.records) {
+            numberOf[record.route] = record.number;
+        }
         std::set<std::pair<int, int>> drawn;  // shape, route
         for (const GtfsTrip& trip : feed.trips) {
             if (trip.shape < 0 || !std::binary_search(routes.begin(), routes.end(), trip.route) ||
@@ -695,25 +1311,14 @@ private:
                 content.streets.push_back({record.line, record.route});
             }
         }
-        std::map<int, std::set<int>> routesAt;
-        for (const GtfsTrip& trip : feed.trips) {
-            if (std::binary_search(routes.begin(), routes.end(), trip.route)) {
-                for (const int stop : trip.stops) {
-                    routesAt[stop].insert(trip.route);
-                }
-            }
+        for (const PlacedStop& p : placed) {
+            content.stops.push_back(
+                {p.at, oneLine(feed.stops[static_cast<size_t>(p.stop)].name), p.routes});
         }
-        for (const auto& [stop, serving] : routesAt) {
-            const GtfsStop& s = feed.stops[static_cast<size_t>(stop)];
-            PixelPoint at;
-            if (s.located && m_frame.toPixel(s.at, at)) {
-                content.stops.push_back({at, s.name, static_cast<int>(serving.size())});
-            }
-        }
-        content.title = !feed.agency.empty() ? feed.agency : feed.publisher;
+        content.title = oneLine(!feed.agency.empty() ? feed.agency : feed.publisher);
         std::string credit;
         if (!feed.publisher.empty()) {
-            credit = "Data: " + feed.publisher;
+            credit = "Data: " + oneLine(feed.publisher);
         }
         if (!m_options.attribution.empty()) {
             credit += (credit.empty() ? "" : "\n") + m_options.attribution;
@@ -732,6 +1337,14 @@ private:
 };
 
 }  // namespace
+
+std::string routeLabel(const GtfsRoute& route) {
+    std::string name = escapedText(route.id);
+    if (!route.shortName.empty() && route.shortName != route.id) {
+        name += " (" + escapedText(route.shortName) + ")";
+    }
+    return name;
+}
 
 bool naturalLess(std::string_view a, std::string_view b) {
     size_t i = 0;

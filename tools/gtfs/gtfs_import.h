@@ -11,12 +11,19 @@
 #include "tools/gtfs/line_simplify.h"
 
 // Turns a GTFS feed into the files Korvane reads: the route database Bus.tx2 and the map ff1.dat,
-// with the map's world file ff1.wld, its reference system ff1.prj and routes-mapping.csv.
+// with the map's world file ff1.wld, its reference system ff1.prj, routes-mapping.csv, the named
+// stops in places.csv, the city's name and opening view in city.ini, and skipped.csv.
 //
 // Each route and direction becomes one record: the line most of its trips travel (a trip travels
-// its shape or, without one, the line through its stops), turned to run the way its trips call at
-// their stops, projected, simplified to at most 30 points and rounded to whole pixels. Both
-// directions of a route share its number in two consecutive records, direction 0 first.
+// its shape or, without one, the line through its stops), cut to the stretch between where those
+// trips first and last call and turned to run the way they call, projected, simplified to at
+// most 30 points and rounded to whole pixels. Both directions of a route share its number in two
+// consecutive records, direction 0 first.
+//
+// What cannot be used (a route without trips or geometry, a line that shrinks to one pixel or
+// leaves a given map, routes beyond the database's 400 numbers or 800 records) is left out with
+// its reason and the rest imported; stops and shape points far from the network are left out
+// too. The import fails only when nothing at all can be imported.
 
 inline constexpr double kDefaultMetresPerPixel = 15;  // 40 px of walking are 600 m
 inline constexpr int kDrawnMapMargin = 60;            // pixels left and right of the network
@@ -26,6 +33,12 @@ inline constexpr int kDrawnMapMinWidth = 640;         // room for the legend sid
 inline constexpr int kDrawnMapMinHeight = 480;
 inline constexpr int kDrawnMapMaxSide = 16384;    // pixels, within what the map reader takes
 inline constexpr double kRingClosureMetres = 30;  // a line ending this near its start is a ring
+// A point farther than this from the median of the network's stops (or exactly at 0, 0, where
+// a missing coordinate often lands) is a stray, not part of the city.
+inline constexpr double kOutlierMetres = 50000;
+// The drawn map's scale may lie between these, in metres per pixel.
+inline constexpr double kMinMetresPerPixel = 0.001;
+inline constexpr double kMaxMetresPerPixel = 10000;
 
 struct GtfsImportOptions {
     std::filesystem::path feed;  // a zip archive or a folder
@@ -53,8 +66,17 @@ struct ImportedRecord {
     double deviationMetres = 0;
 };
 
+// A route left out of the database, and why.
+struct SkippedRoute {
+    int route = 0;  // index into the feed's routes
+    std::string reason;
+    bool wholeRoute = true;  // false: one direction left out, the other imported
+};
+
 struct GtfsImportSummary {
-    int routes = 0;
+    int routes = 0;  // imported
+    int skippedRoutes = 0;
+    int routesOverLimits = 0;  // of those skipped, left out for the database's limits
     int records = 0;
     int numbersFromNames = 0;  // route_short_name kept as the number
     int numbersAssigned = 0;   // given from the free numbers
@@ -71,6 +93,8 @@ struct GtfsImport {
     std::string error;                         // empty on success; one or more lines
     std::map<std::string, std::string> files;  // output file name: its bytes
     std::vector<ImportedRecord> records;       // in Bus.tx2 order
+    std::vector<SkippedRoute> skipped;         // in routes.txt order
+    std::vector<std::string> warnings;         // stray stops and shape points left out
     GtfsFeed feed;
     GtfsImportSummary summary;
     bool ok() const { return error.empty(); }
@@ -85,10 +109,13 @@ using ImportProgress = std::function<void(std::string_view stage, int done, int 
 GtfsImport buildGtfsImport(const GtfsImportOptions& options, const ImportProgress& progress);
 
 // Writes every file into the folder (created when missing) so that either all of them are
-// replaced or none: each goes to a temporary file first, and only when all are on the disk are
-// they renamed into place. Empty on success, else the reason.
+// replaced or none. Empty on success, else the reason.
 std::string writeImportFiles(const std::filesystem::path& folder,
                              const std::map<std::string, std::string>& files);
+
+// A route as a message names it: its id and, when it differs, its short name in brackets, with
+// control characters escaped.
+std::string routeLabel(const GtfsRoute& route);
 
 // Natural order of names: runs of digits compare as numbers ("9" before "10"), the rest bytewise.
 bool naturalLess(std::string_view a, std::string_view b);
