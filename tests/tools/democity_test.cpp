@@ -1,5 +1,5 @@
-// The demo city's parts: its random numbers, the bitmap writer, the street graph and the shape of
-// its route network.
+// The demo city's parts: its random numbers, the bitmap writer, the street graph, the shape of
+// its route network and the places file's rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,6 +140,32 @@ TEST(BuildStreetGraph, CornersStubsAndIslands) {
                         g.edges[e].to == static_cast<int>(n));
         }
     }
+}
+
+// One row per name drawn, in the order given: the middle of the text rounded to the nearest
+// pixel (halves away from zero), and quotes only round a name that holds a comma, a quote or a
+// line break, with its own quotes doubled.
+TEST(DemoPlacesCsv, RowsAndQuoting) {
+    struct Case {
+        DrawnName name;
+        const char* row;
+    };
+    const Case cases[] = {
+        {{"ул. Мира", {643.4, 92.5}}, "ул. Мира,643,93,label\n"},
+        {{"з-д «Рассвет»", {0, 1799.6}}, "з-д «Рассвет»,0,1800,label\n"},
+        {{"Мира, 5", {10, 20}}, "\"Мира, 5\",10,20,label\n"},
+        {{"кафе \"Ёлка\"", {10.49, 20.51}}, "\"кафе \"\"Ёлка\"\"\",10,21,label\n"},
+        {{"две\nстроки", {1, 2}}, "\"две\nстроки\",1,2,label\n"},
+        {{"ул. Мира", {2320, 340}}, "ул. Мира,2320,340,label\n"},  // a name printed twice
+    };
+    std::vector<DrawnName> names;
+    std::string expected = "name,x,y,kind\n";
+    for (const Case& c : cases) {
+        names.push_back(c.name);
+        expected += c.row;
+    }
+    EXPECT_EQ(demoPlacesCsv(names), expected);
+    EXPECT_EQ(demoPlacesCsv({}), "name,x,y,kind\n");
 }
 
 class DemoNetwork : public testing::Test {

@@ -202,6 +202,7 @@ struct PendingLine {
 class CityBuilder {
 public:
     CityBuilder(int width, int height) : m_rng(kSeed) {
+        m_city.name = "Приреченск";
         m_city.width = width;
         m_city.height = height;
         m_city.frameMargin = 22;

@@ -72,6 +72,8 @@ struct Landmark {
 };
 
 struct City {
+    // The town's name as a city folder's city.ini gives it; the title box prints it in capitals.
+    std::string name;
     int width = 0;
     int height = 0;
     double metresPerPixel = 2.5;

@@ -83,8 +83,9 @@ QFont mapFont(const MapFonts& fonts, double pixelSize, bool bold, bool italic) {
 
 class Painter {
 public:
-    Painter(const City& city, const MapFonts& fonts, QPainter& painter)
-        : m_city(city), m_fonts(fonts), m_p(painter) {}
+    Painter(const City& city, const MapFonts& fonts, QPainter& painter,
+            std::vector<DrawnName>* names)
+        : m_city(city), m_fonts(fonts), m_p(painter), m_names(names) {}
 
     void paint() {
         m_p.fillRect(QRectF(0, 0, m_city.width, m_city.height), qcolor(kBlock));
@@ -321,6 +322,7 @@ private:
                 m_p.drawText(QPointF(-textWidth / 2, (metrics.ascent() - metrics.descent()) / 2),
                              text);
                 m_p.restore();
+                drawn(street.name, middle);
                 placed.push_back(middle);
                 m_taken.push_back({middle, textWidth / 2 + 8});
                 if (placed.size() >= 3) {
@@ -390,9 +392,15 @@ private:
         });
     }
 
-    // Text with a light halo so that it reads over streets and houses.
-    void haloText(const QString& text, const QFont& font, Point at, double angle, Rgb ink, Rgb halo,
-                  double letterSpacing = 0) {
+    void drawn(const std::string& text, Point centre) {
+        if (m_names != nullptr) {
+            m_names->push_back({text, centre});
+        }
+    }
+
+    // Text with a light halo so that it reads over streets and houses; where its middle went.
+    Point haloText(const QString& text, const QFont& font, Point at, double angle, Rgb ink,
+                   Rgb halo, double letterSpacing = 0) {
         QFont spaced = font;
         if (letterSpacing > 0) {
             spaced.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
@@ -413,29 +421,32 @@ private:
         m_p.setBrush(qcolor(ink));
         m_p.drawPath(path);
         m_p.restore();
+        return spot;
     }
 
     void paintPlaceLabels() {
         for (const PlaceLabel& label : m_city.labels) {
             const QString text = QString::fromStdString(label.text);
+            Point spot = label.at;
             switch (label.style) {
                 case LabelStyle::District:
-                    haloText(text, mapFont(m_fonts, 26, true, false), label.at, label.angle,
-                             kCasing, kPaper, 9);
+                    spot = haloText(text, mapFont(m_fonts, 26, true, false), label.at, label.angle,
+                                    kCasing, kPaper, 9);
                     break;
                 case LabelStyle::Park:
-                    haloText(text, mapFont(m_fonts, 14, false, true), label.at, label.angle,
-                             kParkInk, kPaper);
+                    spot = haloText(text, mapFont(m_fonts, 14, false, true), label.at, label.angle,
+                                    kParkInk, kPaper);
                     break;
                 case LabelStyle::Water:
-                    haloText(text, mapFont(m_fonts, 16, false, true), label.at, label.angle,
-                             kWaterInk, kWater);
+                    spot = haloText(text, mapFont(m_fonts, 16, false, true), label.at, label.angle,
+                                    kWaterInk, kWater);
                     break;
                 case LabelStyle::Place:
-                    haloText(text, mapFont(m_fonts, 14, true, false), label.at, label.angle, kInk,
-                             kPaper);
+                    spot = haloText(text, mapFont(m_fonts, 14, true, false), label.at, label.angle,
+                                    kInk, kPaper);
                     break;
             }
+            drawn(label.text, spot);
         }
     }
 
@@ -504,7 +515,7 @@ private:
         m_p.setFont(title);
         m_p.setPen(qcolor(kRed));
         m_p.drawText(QRectF(r.x, r.y + 14, r.width, 56), Qt::AlignCenter,
-                     QStringLiteral("ПРИРЕЧЕНСК"));
+                     QString::fromStdString(m_city.name).toUpper());
         m_p.setFont(mapFont(m_fonts, 20, false, false));
         m_p.setPen(qcolor(kInk));
         m_p.drawText(QRectF(r.x, r.y + 72, r.width, 28), Qt::AlignCenter,
@@ -598,6 +609,7 @@ private:
     const City& m_city;
     const MapFonts& m_fonts;
     QPainter& m_p;
+    std::vector<DrawnName>* m_names;
     std::vector<Taken> m_taken;
 };
 
@@ -621,7 +633,8 @@ bool loadMapFonts(const QString& folder, MapFonts& fonts, std::string& error) {
     return true;
 }
 
-QImage paintCityMap(const City& city, const MapFonts& fonts, const QRectF& source, QSize size) {
+QImage paintCityMap(const City& city, const MapFonts& fonts, const QRectF& source, QSize size,
+                    std::vector<DrawnName>* names) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(qcolor(mapcolour::kPaper));
     QPainter painter(&image);
@@ -629,7 +642,7 @@ QImage paintCityMap(const City& city, const MapFonts& fonts, const QRectF& sourc
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.scale(size.width() / source.width(), size.height() / source.height());
     painter.translate(-source.topLeft());
-    Painter(city, fonts, painter).paint();
+    Painter(city, fonts, painter, names).paint();
     painter.end();
     return image;
 }

@@ -1,6 +1,10 @@
 #include "tools/democity/demo_generator.h"
 
+#include <cmath>
+#include <string_view>
+
 #include "routes/route_writer.h"
+#include "settings/profile_file.h"
 #include "tools/democity/bmp_file.h"
 #include "tools/democity/route_network.h"
 
@@ -21,9 +25,9 @@ std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> pal
     return indices;
 }
 
-std::string renderDemoMap(const City& city, const MapFonts& fonts) {
+std::string renderDemoMap(const City& city, const MapFonts& fonts, std::vector<DrawnName>* names) {
     const QImage image = paintCityMap(city, fonts, QRectF(0, 0, city.width, city.height),
-                                      QSize(city.width, city.height));
+                                      QSize(city.width, city.height), names);
     const std::array<Rgb, 256> palette = fullPalette();
     return encodePalettedBmp(city.width, city.height, 8, palette, quantizeImage(image, palette));
 }
@@ -41,4 +45,37 @@ std::string renderSmallMap(const City& city, const MapFonts& fonts) {
 std::string demoRouteDatabase(const City& city) {
     const std::vector<RouteRecord> records = demoRouteRecords(city, buildDemoRoutes(city));
     return encodeRouteDatabase(records);
+}
+
+namespace {
+
+// A CSV field, in double quotes with its quotes doubled when it holds a comma, a quote or a line
+// break (RFC 4180). Written here because neither Qt nor the standard library writes CSV.
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string demoPlacesCsv(std::span<const DrawnName> names) {
+    std::string out = "name,x,y,kind\n";
+    for (const DrawnName& name : names) {
+        out += csvField(name.text) + "," + std::to_string(std::lround(name.centre.x)) + "," +
+               std::to_string(std::lround(name.centre.y)) + ",label\n";
+    }
+    return out;
+}
+
+std::string demoCityIni(const City& city) {
+    return setProfileString("", "city", "name", city.name);
 }

@@ -1,5 +1,6 @@
-// democity: draws the demo city. Writes the map ff1.dat and the route database Bus.tx2 into a
-// folder, and on request the small 16-colour test map and a PNG picture of the map to look at.
+// democity: draws the demo city. Writes the map ff1.dat, the route database Bus.tx2, the names
+// on the map places.csv and the town's name city.ini into a folder, and on request the small
+// 16-colour test map and a PNG picture of the map to look at.
 //
 //   democity [--fonts DIR] [--small4 FILE] [--preview FILE.png] [OUTDIR]
 //   democity --help
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "settings/atomic_file.h"
 #include "tools/democity/city_model.h"
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
     parser.addOption(small4Option);
     parser.addOption(previewOption);
     parser.addPositionalArgument(QStringLiteral("OUTDIR"),
-                                 QStringLiteral("The folder for ff1.dat and Bus.tx2."));
+                                 QStringLiteral("The folder for the city's files."));
     // Parsed before the application is made, so that a wrong command line is told before
     // anything else is said.
     QStringList arguments;
@@ -101,8 +103,11 @@ int main(int argc, char** argv) {
     const City city = buildDemoCity(kDemoMapWidth, kDemoMapHeight);
     if (!outFolder.empty()) {
         const std::filesystem::path folder(outFolder);
-        if (!write(folder / "ff1.dat", renderDemoMap(city, fonts), error) ||
-            !write(folder / "Bus.tx2", demoRouteDatabase(city), error)) {
+        std::vector<DrawnName> names;
+        if (!write(folder / "ff1.dat", renderDemoMap(city, fonts, &names), error) ||
+            !write(folder / "Bus.tx2", demoRouteDatabase(city), error) ||
+            !write(folder / "places.csv", demoPlacesCsv(names), error) ||
+            !write(folder / "city.ini", demoCityIni(city), error)) {
             return fail(error);
         }
     }
