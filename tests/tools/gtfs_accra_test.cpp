@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -117,7 +118,7 @@ TEST_F(GtfsAccra, ATripAlongARouteShowsIt) {
 }
 
 TEST_F(GtfsAccra, OntoAGivenMapAShapeStartsOnItsPixel) {
-    // Every route's first shape point, on a 1000 x 600 web Mercator map of 50 m pixels whose top
+    // Every record starts on its shape (where its trips first call), on a 1000 x 600 web Mercator map of 50 m pixels whose top
     // left corner is at 0.43 W, 5.78 N.
     TempConfig config;
     constexpr double kPi = 3.14159265358979323846;
@@ -152,15 +153,29 @@ TEST_F(GtfsAccra, OntoAGivenMapAShapeStartsOnItsPixel) {
         if (record.reversed || record.fromStops) {
             continue;
         }
-        // The record's direction has one trip in this feed; its shape's first point is the
-        // record's first point.
+        // The record's direction has one trip in this feed; the record's first point lies on
+        // that trip's shape, projected here by hand, within the rounding to whole pixels.
         for (const GtfsTrip& trip : feed.feed.trips) {
             if (trip.route == record.route && trip.direction == record.direction) {
-                const GeoPoint first = feed.feed.shapes[static_cast<size_t>(trip.shape)].front();
-                const double col = (mercatorX(first.lon) - left) / 50;
-                const double row = (top - mercatorY(first.lat)) / 50;
-                EXPECT_LE(std::abs(record.points.front().x - col), 1.0);
-                EXPECT_LE(std::abs(record.points.front().y - row), 1.0);
+                const auto& shape = feed.feed.shapes[static_cast<size_t>(trip.shape)];
+                const double px = record.points.front().x;
+                const double py = record.points.front().y;
+                double nearest = 1e300;
+                for (size_t k = 0; k + 1 < shape.size(); ++k) {
+                    const double ax = (mercatorX(shape[k].lon) - left) / 50;
+                    const double ay = (top - mercatorY(shape[k].lat)) / 50;
+                    const double bx = (mercatorX(shape[k + 1].lon) - left) / 50;
+                    const double by = (top - mercatorY(shape[k + 1].lat)) / 50;
+                    const double length2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+                    const double t =
+                        length2 > 0
+                            ? std::clamp(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / length2,
+                                         0.0, 1.0)
+                            : 0;
+                    nearest = std::min(nearest, std::hypot(ax + t * (bx - ax) - px,
+                                                           ay + t * (by - ay) - py));
+                }
+                EXPECT_LE(nearest, 0.71) << record.number << " " << record.direction;
                 ++checked;
             }
         }

@@ -18,7 +18,7 @@ bool isEmptyOrMissing(const std::filesystem::path& folder) {
     return !std::filesystem::exists(folder, error) || std::filesystem::is_empty(folder, error);
 }
 
-TEST(GtfsCli, WritesTheFiveFilesAndSaysWhatItDid) {
+TEST(GtfsCli, WritesTheCityFilesAndSaysWhatItDid) {
     TempConfig config;
     FeedFixture::twoRoutes().writeFolder(config.file("feed"));
     const std::string out = config.file("city").string();
@@ -34,7 +34,8 @@ TEST(GtfsCli, WritesTheFiveFilesAndSaysWhatItDid) {
     const std::string err = program.readAllStandardError().toStdString();
     const std::string summary = program.readAllStandardOutput().toStdString();
     EXPECT_EQ(program.exitCode(), kExitOk) << err;
-    EXPECT_NE(err.find("korvane-cli: gtfs: routes 4 of 4\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("korvane-cli: gtfs: records 4 of 4\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("XDG_RUNTIME_DIR"), std::string::npos) << err;
     EXPECT_NE(err.find("korvane-cli: gtfs: drawing the map"), std::string::npos) << err;
     EXPECT_NE(summary.find("Imported 2 routes into " + out), std::string::npos) << summary;
     EXPECT_NE(summary.find("records:    4 (2 routes both ways, 0 one way"), std::string::npos)
@@ -42,13 +43,14 @@ TEST(GtfsCli, WritesTheFiveFilesAndSaysWhatItDid) {
     EXPECT_NE(summary.find("numbers:    2 from route_short_name, 0 assigned"), std::string::npos);
     EXPECT_NE(summary.find("15.00 m per pixel"), std::string::npos);
     EXPECT_NE(summary.find("deviation:  largest"), std::string::npos);
-    for (const char* name : {"Bus.tx2", "ff1.dat", "ff1.wld", "ff1.prj", "routes-mapping.csv"}) {
+    for (const char* name : {"Bus.tx2", "ff1.dat", "ff1.wld", "ff1.prj", "routes-mapping.csv",
+                             "places.csv", "city.ini", "skipped.csv"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(out) / name)) << name;
     }
     // Nothing else is left in the folder: no temporary file.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
                             std::filesystem::directory_iterator()),
-              5);
+              8);
 
     // The route database and the map are the program's own: korvane-cli reads them back.
     const CliRun table = runInProcess({"--routes", out + "/Bus.tx2", "table"});
@@ -82,10 +84,13 @@ TEST(GtfsCli, BadArgumentsAreUsageErrors) {
          "--metres-per-pixel is for the drawn map"},
         {"a scale of zero",
          {"gtfs", feed, out, "--metres-per-pixel", "0"},
-         "--metres-per-pixel must be a positive number, not '0'"},
+         "--metres-per-pixel must be a number from 0.001 to 10000, not '0'"},
+        {"a scale too fine for any map",
+         {"gtfs", feed, out, "--metres-per-pixel", "1e-300"},
+         "--metres-per-pixel must be a number from 0.001 to 10000, not '1e-300'"},
         {"a scale that is no number",
          {"gtfs", feed, out, "--metres-per-pixel", "ten"},
-         "--metres-per-pixel must be a positive number, not 'ten'"},
+         "--metres-per-pixel must be a number from 0.001 to 10000, not 'ten'"},
         {"an empty route list",
          {"gtfs", feed, out, "--routes", ","},
          "--routes needs at least one route_id"},
@@ -140,11 +145,14 @@ TEST(GtfsCli, BadInputNamesTheFileAndLineAndWritesNothing) {
          [&](FeedFixture& f) { replaceIn(f.tables["trips.txt"], "t7b,1", "t7b,2"); },
          {},
          "trips.txt:3: direction_id '2' is neither 0 nor 1"},
-        {"a route without geometry",
-         [](FeedFixture& f) { f.addRoute("R99", "99", "Nowhere"); },
+        {"no route with geometry",
+         [](FeedFixture& f) {
+             f.tables.erase("shapes.txt");
+             f.tables.erase("stops.txt");
+         },
          {},
-         "1 route(s) without any geometry (no shape and fewer than two stops with a position): "
-         "R99 (99)"},
+         "korvane-cli: gtfs: left out route R7 (7): no geometry (no shape and fewer than two "
+         "stops with a position)\n"},
         {"an unknown route in --routes",
          [](FeedFixture&) {},
          {"--routes", "R7,R8"},
@@ -198,11 +206,40 @@ TEST(GtfsCli, BadInputNamesTheFileAndLineAndWritesNothing) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("korvane-cli: gtfs: nothing written\n"), std::string::npos);
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
         EXPECT_EQ(config.read(out / "Bus.tx2"), "old");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
                                 std::filesystem::directory_iterator()),
                   1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GtfsCli, WhatIsLeftOutIsSaidWithTheFilesTextEscaped) {
+    // A retired route whose id would turn a terminal red and a stop 300 km out.
+    TempConfig config;
+    FeedFixture feed = FeedFixture::twoRoutes();
+    feed.addRoute("R\x1b[31m9", "9", "Retired");
+    feed.addStop("F", "Far\x07" "Away", 300000, 0);
+    feed.addTrip("R7", "t7f", 0, "S7E", {"A", "X", "B", "F"});
+    feed.writeFolder(config.file("feed"));
+    const std::filesystem::path out = config.file("city");
+    const CliRun run = runInProcess({"gtfs", config.file("feed").string(), out.string()});
+    EXPECT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_NE(run.err.find("korvane-cli: gtfs: left out route R\\x1b[31m9 (9): no trips\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("korvane-cli: gtfs: stop F (Far\\x07Away) at "), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos);
+    EXPECT_NE(run.out.find("  left out:   1 routes (see skipped.csv)\n"), std::string::npos)
+        << run.out;
+    // skipped.csv keeps the id as the feed has it: it is data, not a message.
+    EXPECT_EQ(config.read(out / "skipped.csv"),
+              "route_id,route_short_name,reason\nR\x1b[31m9,9,no trips\n");
 }
 
 }  // namespace

@@ -330,34 +330,6 @@ TEST(GtfsImport, NumbersComeFromShortNamesOrTheFreeOnes) {
     }
 }
 
-TEST(GtfsImport, MoreRoutesThanNumbersAreRefusedByName) {
-    TempConfig config;
-    FeedFixture feed;
-    feed.addStop("P", "Post Office", 0, 0);
-    feed.addStop("Q", "Quarry", 500, 0);
-    for (int r = 1; r <= 402; ++r) {
-        const std::string id = "r" + std::to_string(r);
-        feed.addRoute(id, std::to_string(r), "");
-        feed.addTrip(id, "t" + id, 0, "", {"P", "Q"});
-    }
-    const GtfsImport result = importFolder(config, feed);
-    EXPECT_TRUE(result.files.empty());
-    EXPECT_NE(result.error.find("402 routes need 402 numbers"), std::string::npos) << result.error;
-    EXPECT_NE(result.error.find("Left without a number: r401 (401), r402 (402)"), std::string::npos)
-        << result.error;
-
-    // The same feed, cut down with --routes, fits.
-    GtfsImportOptions options;
-    options.routeIds = {"r3", "r401", "r402"};
-    const GtfsImport subset = importFolder(config, feed, options);
-    ASSERT_TRUE(subset.ok()) << subset.error;
-    EXPECT_EQ(subset.summary.routes, 3);
-    EXPECT_EQ(subset.summary.numbersFromNames, 1);
-    EXPECT_EQ(subset.summary.numbersAssigned, 2);
-    ASSERT_EQ(subset.records.size(), 3u);
-    EXPECT_EQ(subset.records[2].number, 3);
-}
-
 TEST(GtfsImport, ASmallerScaleDrawsASmallerMapAndATooLargeOneIsRefused) {
     TempConfig config;
     GtfsImportOptions options;
@@ -378,7 +350,8 @@ TEST(GtfsImport, ASmallerScaleDrawsASmallerMapAndATooLargeOneIsRefused) {
 
     options.metresPerPixel = 0.1;  // 30000 pixels for 3 km
     const GtfsImport tooFine = importFolder(config, FeedFixture::twoRoutes(), options);
-    EXPECT_NE(tooFine.error.find("needs a map wider than 16384 pixels; use --metres-per-pixel"),
+    EXPECT_NE(tooFine.error.find("its map would be larger than the 16384 pixels a side the map "
+                                 "reader takes; give --metres-per-pixel"),
               std::string::npos)
         << tooFine.error;
 }
@@ -463,8 +436,11 @@ TEST(GtfsGeoreference, AStopLandsOnItsPixelOfTheGivenMap) {
     // In UTM zone 30 N the same world file puts the network elsewhere: off this map.
     options.crs = "EPSG:32630";
     const GtfsImport utm = importFolder(config, withoutShapes(), options);
-    EXPECT_NE(utm.error.find("leave the 800 x 400 pixel map: R7 (7), R12 (12)"), std::string::npos)
-        << utm.error;
+    EXPECT_EQ(utm.error, "nothing to import: all 2 routes were left out");
+    ASSERT_EQ(utm.skipped.size(), 2u);
+    EXPECT_EQ(utm.skipped[0].reason,
+              "direction 0: its line leaves the 800 x 400 pixel map; direction 1: its line leaves "
+              "the 800 x 400 pixel map");
 }
 
 }  // namespace

@@ -242,10 +242,10 @@ int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::
         [&](std::string_view stage, int done, int total) { progress.update(stage, done, total); });
     progress.finish();
     for (const std::string& warning : result.warnings) {
-        err << "korvane-cli: gtfs: " << warning << "\n";
+        err << "gtfs: " << warning << "\n";
     }
     for (const SkippedRoute& skipped : result.skipped) {
-        err << "korvane-cli: gtfs: left out "
+        err << "gtfs: left out "
             << (skipped.wholeRoute ? "route " : "one direction of route ")
             << routeLabel(result.feed.routes[static_cast<size_t>(skipped.route)]) << ": "
             << skipped.reason << "\n";

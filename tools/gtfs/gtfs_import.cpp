@@ -1028,19 +1028,10 @@ private:
         return {};
     }
 
-    // The failure when every route was left out: each with its reason.
+    // The failure when every route was left out (result.skipped says why for each).
     static std::string nothingLeft(const GtfsImport& result) {
-        constexpr size_t kMaxNamed = 20;
-        std::string out = "nothing to import: every route was left out";
-        for (size_t i = 0; i < result.skipped.size() && i < kMaxNamed; ++i) {
-            const SkippedRoute& s = result.skipped[i];
-            out += "\n  " + routeLabel(result.feed.routes[static_cast<size_t>(s.route)]) + ": " +
-                   s.reason;
-        }
-        if (result.skipped.size() > kMaxNamed) {
-            out += "\n  and " + std::to_string(result.skipped.size() - kMaxNamed) + " more";
-        }
-        return out;
+        return "nothing to import: all " + std::to_string(result.skipped.size()) +
+               " routes were left out";
     }
 
     // A route database holds 400 numbers and 800 records: beyond them, the routes with the most
