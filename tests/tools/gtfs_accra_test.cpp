@@ -118,8 +118,8 @@ TEST_F(GtfsAccra, ATripAlongARouteShowsIt) {
 }
 
 TEST_F(GtfsAccra, OntoAGivenMapAShapeStartsOnItsPixel) {
-    // Every record starts on its shape (where its trips first call), on a 1000 x 600 web Mercator map of 50 m pixels whose top
-    // left corner is at 0.43 W, 5.78 N.
+    // Every record starts on its shape (where its trips first call), on a 1000 x 600 web Mercator
+    // map of 50 m pixels whose top left corner is at 0.43 W, 5.78 N.
     TempConfig config;
     constexpr double kPi = 3.14159265358979323846;
     auto mercatorX = [](double lon) { return 6378137.0 * lon * kPi / 180; };
@@ -172,8 +172,8 @@ TEST_F(GtfsAccra, OntoAGivenMapAShapeStartsOnItsPixel) {
                             ? std::clamp(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / length2,
                                          0.0, 1.0)
                             : 0;
-                    nearest = std::min(nearest, std::hypot(ax + t * (bx - ax) - px,
-                                                           ay + t * (by - ay) - py));
+                    nearest = std::min(
+                        nearest, std::hypot(ax + t * (bx - ax) - px, ay + t * (by - ay) - py));
                 }
                 EXPECT_LE(nearest, 0.71) << record.number << " " << record.direction;
                 ++checked;

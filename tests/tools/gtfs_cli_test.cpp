@@ -223,7 +223,10 @@ TEST(GtfsCli, WhatIsLeftOutIsSaidWithTheFilesTextEscaped) {
     TempConfig config;
     FeedFixture feed = FeedFixture::twoRoutes();
     feed.addRoute("R\x1b[31m9", "9", "Retired");
-    feed.addStop("F", "Far\x07" "Away", 300000, 0);
+    feed.addStop("F",
+                 "Far\x07"
+                 "Away",
+                 300000, 0);
     feed.addTrip("R7", "t7f", 0, "S7E", {"A", "X", "B", "F"});
     feed.writeFolder(config.file("feed"));
     const std::filesystem::path out = config.file("city");

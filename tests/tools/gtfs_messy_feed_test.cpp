@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "planning/route_queries.h"
 #include "planning/recording_presenter.h"
+#include "planning/route_queries.h"
 #include "planning/trip_search.h"
 #include "tests/settings/temp_config.h"
 #include "tests/tools/gtfs_fixture.h"
@@ -113,13 +113,14 @@ FeedFixture outAndBackFeed(bool withDistances) {
                 const size_t corner = direction == 0 ? k : route.street.size() - 1 - k;
                 const auto [east, north] = route.street[corner];
                 const double side = direction == 0 ? 8 : -8;
-                const std::string stop = route.id + std::to_string(direction) + "-" +
-                                         std::to_string(corner);
+                const std::string stop =
+                    route.id + std::to_string(direction) + "-" + std::to_string(corner);
                 stops += stop + ",Corner " + stop + "," + FeedFixture::lat(north + side) + "," +
                          FeedFixture::lon(east + side) + "\n";
                 times += trip + ",08:00:00,08:00:00," + stop + "," + std::to_string(k + 1);
                 if (withDistances) {
-                    const double d = direction == 0 ? distance[corner] : 2 * half - distance[corner];
+                    const double d =
+                        direction == 0 ? distance[corner] : 2 * half - distance[corner];
                     times += "," + std::to_string(d);
                 }
                 times += "\n";
@@ -168,7 +169,7 @@ TEST(GtfsMessyFeed, EachDirectionOfAnOutAndBackShapeRidesItsOwnHalf) {
 TEST(GtfsMessyFeed, WhatCannotBeUsedIsLeftOutWithItsReason) {
     TempConfig config;
     FeedFixture feed = FeedFixture::twoRoutes();
-    feed.addRoute("R50", "50", "Retired");  // no trips at all
+    feed.addRoute("R50", "50", "Retired");   // no trips at all
     feed.addRoute("R60", "60", "Unmapped");  // trips, but nothing to draw them with
     feed.addTrip("R60", "t60", 0, "", {"nowhere"});
     // A route whose whole line lies within one pixel.
@@ -275,11 +276,11 @@ TEST(GtfsMessyFeed, ANetworkAcrossTheAntimeridianIsDrawnNorthUp) {
     // Two streets in Fiji-like longitudes: one west to east across 180°, one south to north.
     auto lon = [](double degrees) { return std::to_string(degrees); };
     FeedFixture feed;
-    feed.tables["stops.txt"] = "stop_id,stop_name,stop_lat,stop_lon\n"
-                               "W,West," + std::string("-16.8,") + lon(179.99) + "\n" +
-                               "E,East,-16.8," + lon(-179.99) + "\n" +
-                               "S,South,-16.82," + lon(179.995) + "\n" +
-                               "N,North,-16.78," + lon(179.995) + "\n";
+    feed.tables["stops.txt"] =
+        "stop_id,stop_name,stop_lat,stop_lon\n"
+        "W,West," +
+        std::string("-16.8,") + lon(179.99) + "\n" + "E,East,-16.8," + lon(-179.99) + "\n" +
+        "S,South,-16.82," + lon(179.995) + "\n" + "N,North,-16.78," + lon(179.995) + "\n";
     feed.addRoute("A", "1", "West - East");
     feed.addRoute("B", "2", "South - North");
     feed.addTrip("A", "a", 0, "", {"W", "E"});

@@ -39,7 +39,8 @@ std::optional<double> mapScale(std::string_view text) {
 QtMessageHandler g_previousHandler = nullptr;
 void withoutRuntimeFolderNote(QtMsgType type, const QMessageLogContext& context,
                               const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) {
         return;
     }
     if (g_previousHandler != nullptr) {
@@ -127,8 +128,8 @@ void printSummary(const GtfsImport& result, const std::filesystem::path& folder,
         << " assigned (see routes-mapping.csv)\n";
     out << "  map:        " << s.mapWidth << " x " << s.mapHeight << " px, "
         << (s.mapDrawn ? "drawn" : "given") << ", " << decimal(s.metresPerPixel, 2)
-        << " m per pixel" << (s.mapDrawn ? "" : " at its centre") << "; " << escapedText(s.projection)
-        << "\n";
+        << " m per pixel" << (s.mapDrawn ? "" : " at its centre") << "; "
+        << escapedText(s.projection) << "\n";
     if (s.worstRecord >= 0) {
         const ImportedRecord& worst = result.records[static_cast<size_t>(s.worstRecord)];
         const GtfsRoute& route = result.feed.routes[static_cast<size_t>(worst.route)];
@@ -245,8 +246,7 @@ int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::
         err << "gtfs: " << warning << "\n";
     }
     for (const SkippedRoute& skipped : result.skipped) {
-        err << "gtfs: left out "
-            << (skipped.wholeRoute ? "route " : "one direction of route ")
+        err << "gtfs: left out " << (skipped.wholeRoute ? "route " : "one direction of route ")
             << routeLabel(result.feed.routes[static_cast<size_t>(skipped.route)]) << ": "
             << skipped.reason << "\n";
     }

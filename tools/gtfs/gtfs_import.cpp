@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr size_t kMaxWarnings = 20;  // stray points named one by one; the rest counted
+constexpr size_t kMaxWarnings = 20;         // stray points named one by one; the rest counted
 constexpr double kEarthMetres = 6371008.8;  // the mean radius, for the coarse stray test
 constexpr double kStretchSlackMetres = 50;  // a shape's end this near the terminus stays
 constexpr int kViewCellPixels = 256;        // the busiest part: 3 x 3 of these, about a view
@@ -37,8 +37,8 @@ struct DirectionLine {
     int route = 0;
     int direction = 0;
     std::vector<GeoPoint> line;
-    int shape = -1;          // the shape it follows; -1 for a line through the stops
-    std::vector<int> stops;  // the stops the most common of its trips' patterns calls at
+    int shape = -1;                     // the shape it follows; -1 for a line through the stops
+    std::vector<int> stops;             // the stops the most common of its trips' patterns calls at
     std::vector<double> stopDistances;  // their shape_dist_traveled, when the feed gives it
     bool fromStops = false;
     bool sharedShape = false;  // the route's other direction follows the same shape
@@ -310,15 +310,14 @@ void leaveOutStrays(GtfsFeed& feed, const std::vector<int>& routes,
             warnings.push_back(std::move(text));
         }
     };
-    const std::string far = "more than " + fixed(kOutlierMetres / 1000, 0) +
-                            " km from the middle of the network";
+    const std::string far =
+        "more than " + fixed(kOutlierMetres / 1000, 0) + " km from the middle of the network";
     for (size_t s = 0; s < feed.stops.size(); ++s) {
         GtfsStop& stop = feed.stops[s];
         if (usedStop[s] && stop.located && stray(stop.at)) {
             warn("stop " + escapedText(stop.id) +
                  (stop.name.empty() ? "" : " (" + escapedText(stop.name) + ")") + " at " +
-                 degrees(stop.at) + " is " + (atZero(stop.at) ? "at 0, 0" : far) +
-                 "; left out");
+                 degrees(stop.at) + " is " + (atZero(stop.at) ? "at 0, 0" : far) + "; left out");
             stop.located = false;
         }
     }
@@ -429,9 +428,9 @@ StopFit fitStops(const std::vector<PixelPoint>& line, const std::vector<double>&
         const double dx = line[s + 1].x - line[s].x;
         const double dy = line[s + 1].y - line[s].y;
         const double length2 = dx * dx + dy * dy;
-        t = length2 > 0 ? std::clamp(((q.x - line[s].x) * dx + (q.y - line[s].y) * dy) / length2,
-                                     0.0, 1.0)
-                        : 0;
+        t = length2 > 0
+                ? std::clamp(((q.x - line[s].x) * dx + (q.y - line[s].y) * dy) / length2, 0.0, 1.0)
+                : 0;
         return std::hypot(line[s].x + t * dx - q.x, line[s].y + t * dy - q.y);
     };
     auto position = [&](size_t s, double t) { return along[s] + t * (along[s + 1] - along[s]); };
@@ -480,8 +479,8 @@ StopFit fitStops(const std::vector<PixelPoint>& line, const std::vector<double>&
 
 // Where along the line (pixels) a shape distance lies, the shape's points having the distances
 // given (non-decreasing, one for each point of the line).
-double alongAtDistance(const std::vector<double>& shapeDistances,
-                       const std::vector<double>& along, double distance) {
+double alongAtDistance(const std::vector<double>& shapeDistances, const std::vector<double>& along,
+                       double distance) {
     const auto next = std::upper_bound(shapeDistances.begin(), shapeDistances.end(), distance);
     if (next == shapeDistances.begin()) {
         return along.front();
@@ -799,9 +798,8 @@ private:
         if (stops.size() < 2) {
             return withoutRepeats(full);
         }
-        const bool closed = line.line.size() > 2 && surfaceMetres(line.line.front(),
-                                                                  line.line.back()) <
-                                                        kRingClosureMetres;
+        const bool closed = line.line.size() > 2 &&
+                            surfaceMetres(line.line.front(), line.line.back()) < kRingClosureMetres;
         if (closed && !line.sharedShape) {
             return withoutRepeats(full);
         }
@@ -863,11 +861,10 @@ private:
         if (std::string error = selectRoutes(feed, routes); !error.empty()) {
             return error;
         }
-        if (m_options.metresPerPixel &&
-            !(*m_options.metresPerPixel >= kMinMetresPerPixel &&
-              *m_options.metresPerPixel <= kMaxMetresPerPixel)) {
-            return "--metres-per-pixel must lie between " + fixed(kMinMetresPerPixel, 3) +
-                   " and " + fixed(kMaxMetresPerPixel, 0);
+        if (m_options.metresPerPixel && !(*m_options.metresPerPixel >= kMinMetresPerPixel &&
+                                          *m_options.metresPerPixel <= kMaxMetresPerPixel)) {
+            return "--metres-per-pixel must lie between " + fixed(kMinMetresPerPixel, 3) + " and " +
+                   fixed(kMaxMetresPerPixel, 0);
         }
         leaveOutStrays(feed, routes, result.warnings);
         std::vector<SkippedRoute>& skipped = result.skipped;
@@ -881,8 +878,8 @@ private:
                 drawnRoutes.push_back(line.route);
             }
         }
-        if (std::string error = m_options.mapFile ? makeGivenFrame()
-                                                  : makeDrawnFrame(feed, lines, drawnRoutes);
+        if (std::string error =
+                m_options.mapFile ? makeGivenFrame() : makeDrawnFrame(feed, lines, drawnRoutes);
             !error.empty()) {
             return error;
         }
@@ -907,7 +904,8 @@ private:
             record.direction = line.direction;
             record.route = line.route;
             record.fromStops = line.fromStops;
-            std::vector<PixelPoint> pixels = stretchOf(feed, line, std::move(full), record.reversed);
+            std::vector<PixelPoint> pixels =
+                stretchOf(feed, line, std::move(full), record.reversed);
             record.points = simplifyLine(pixels, kMaxRoutePoints);
             if (record.points.size() < 2) {
                 dropped[line.route].push_back(direction +
@@ -928,11 +926,11 @@ private:
             record.deviationPixels = deviation.pixels;
             record.deviationMetres =
                 deviation.pixels > 0 ? m_frame.metresBetween(deviation.from, deviation.to) : 0;
-            record.kind = pixels.size() > 2 && m_frame.metresBetween(pixels.front(),
-                                                                     pixels.back()) <
-                                                   kRingClosureMetres
-                              ? 1
-                              : 0;  // a ring; kept only for a route with one record, below
+            record.kind =
+                pixels.size() > 2 && m_frame.metresBetween(pixels.front(),
+                                                           pixels.back()) < kRingClosureMetres
+                    ? 1
+                    : 0;  // a ring; kept only for a route with one record, below
             record.line = std::move(pixels);
             records.push_back(std::move(record));
         }
@@ -950,11 +948,11 @@ private:
             skipped.push_back({route, reason, recordsOf.count(route) == 0});
         }
         limitToTheDatabase(result, recordsOf);
-        std::stable_sort(skipped.begin(), skipped.end(),
-                         [](const SkippedRoute& a, const SkippedRoute& b) {
-                             return a.route < b.route;
-                         });
-        std::erase_if(records, [&](const ImportedRecord& r) { return recordsOf.count(r.route) == 0; });
+        std::stable_sort(
+            skipped.begin(), skipped.end(),
+            [](const SkippedRoute& a, const SkippedRoute& b) { return a.route < b.route; });
+        std::erase_if(records,
+                      [&](const ImportedRecord& r) { return recordsOf.count(r.route) == 0; });
         if (records.empty()) {
             return nothingLeft(result);
         }
@@ -984,9 +982,9 @@ private:
         summary.mapDrawn = !m_options.mapFile.has_value();
         summary.projection = m_frame.projection->name();
         summary.metresPerPixel = m_scale;
-        summary.reversedRecords = static_cast<int>(std::count_if(
-            result.records.begin(), result.records.end(),
-            [](const ImportedRecord& r) { return r.reversed; }));
+        summary.reversedRecords =
+            static_cast<int>(std::count_if(result.records.begin(), result.records.end(),
+                                           [](const ImportedRecord& r) { return r.reversed; }));
         for (size_t i = 0; i < result.records.size(); ++i) {
             if (summary.worstRecord < 0 ||
                 result.records[i].deviationPixels >
@@ -1147,8 +1145,8 @@ private:
         std::string out = "route_id,route_short_name,reason\n";
         for (const SkippedRoute& s : result.skipped) {
             const GtfsRoute& route = result.feed.routes[static_cast<size_t>(s.route)];
-            out += csvField(route.id) + "," + csvField(route.shortName) + "," +
-                   csvField(s.reason) + "\n";
+            out += csvField(route.id) + "," + csvField(route.shortName) + "," + csvField(s.reason) +
+                   "\n";
         }
         return out;
     }
@@ -1191,8 +1189,8 @@ private:
             const long x = std::lround(p.at.x);
             const long y = std::lround(p.at.y);
             if (!name.empty() && seen.emplace(name, x, y).second) {
-                out += csvField(name) + "," + std::to_string(x) + "," + std::to_string(y) +
-                       ",stop\n";
+                out +=
+                    csvField(name) + "," + std::to_string(x) + "," + std::to_string(y) + ",stop\n";
             }
         }
         return out;
@@ -1203,9 +1201,8 @@ private:
     // stop), or the middle of the routes without stops.
     std::string cityIni(const GtfsFeed& feed, const std::vector<PlacedStop>& placed,
                         const std::vector<ImportedRecord>& records) const {
-        std::string out = "[city]\nname=" + oneLine(!feed.agency.empty() ? feed.agency
-                                                                          : feed.publisher) +
-                          "\n";
+        std::string out =
+            "[city]\nname=" + oneLine(!feed.agency.empty() ? feed.agency : feed.publisher) + "\n";
         const int columns = m_frame.width / kViewCellPixels + 1;
         const int rows = m_frame.height / kViewCellPixels + 1;
         std::vector<double> weight(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
@@ -1227,8 +1224,8 @@ private:
         }
         for (const auto& [at, w] : points) {
             const auto [c, r] = cell(at);
-            weight[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)] +=
-                w;
+            weight[static_cast<size_t>(r) * static_cast<size_t>(columns) +
+                   static_cast<size_t>(c)] += w;
         }
         double best = -1;
         int bestC = 0;
@@ -1239,8 +1236,9 @@ private:
                 for (int dr = -1; dr <= 1; ++dr) {
                     for (int dc = -1; dc <= 1; ++dc) {
                         if (r + dr >= 0 && r + dr < rows && c + dc >= 0 && c + dc < columns) {
-                            sum += weight[static_cast<size_t>(r + dr) * static_cast<size_t>(columns) +
-                                          static_cast<size_t>(c + dc)];
+                            sum +=
+                                weight[static_cast<size_t>(r + dr) * static_cast<size_t>(columns) +
+                                       static_cast<size_t>(c + dc)];
                         }
                     }
                 }
@@ -1263,7 +1261,8 @@ private:
             }
         }
         if (sw > 0) {
-            const long x = std::clamp(std::lround(sx / sw), 0L, static_cast<long>(m_frame.width - 1));
+            const long x =
+                std::clamp(std::lround(sx / sw), 0L, static_cast<long>(m_frame.width - 1));
             const long y =
                 std::clamp(std::lround(sy / sw), 0L, static_cast<long>(m_frame.height - 1));
             out += "\n[view]\nx=" + std::to_string(x) + "\ny=" + std::to_string(y) + "\n";
