@@ -16,6 +16,7 @@
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 #include "tests/settings/temp_config.h"
+#include "tests/tools/cli_support.h"
 #include "tools/gtfs/gtfs_feed.h"
 #include "tools/gtfs/gtfs_import.h"
 
@@ -71,6 +72,16 @@ TEST_F(GtfsAccra, TheWholeFeedBecomesARouteDatabaseOnADrawnMap) {
         numbers.insert(record.number);
     }
     EXPECT_EQ(numbers.size(), 277u);
+    EXPECT_TRUE(result.skipped.empty());
+    EXPECT_TRUE(result.warnings.empty());
+
+    // korvane-cli check finds nothing to say about the database on its map.
+    TempConfig config;
+    ASSERT_EQ(writeImportFiles(config.file("accra"), result.files), "");
+    const CliRun check = runInProcess({"--routes", config.file("accra/Bus.tx2").string(), "check",
+                                       "--map", config.file("accra/ff1.dat").string()});
+    EXPECT_NE(check.out.find("\"routeCount\":554,"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("\"findings\":0}"), std::string::npos) << check.out;
 
     // A trip between two points of one record, riding its way, finds that record's route.
     SearchSettings settings;

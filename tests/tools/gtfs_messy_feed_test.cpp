@@ -14,6 +14,7 @@
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 #include "tests/settings/temp_config.h"
+#include "tests/tools/cli_support.h"
 #include "tests/tools/gtfs_fixture.h"
 #include "tools/gtfs/gtfs_import.h"
 
@@ -26,6 +27,22 @@ GtfsImport importFolder(const TempConfig& config, const FeedFixture& feed,
     feed.writeFolder(folder);
     options.feed = folder;
     return buildGtfsImport(options, {});
+}
+
+// What `korvane-cli check --map` finds in the route database and map of an import: nothing, for
+// every import that succeeds.
+std::string checkFindings(const TempConfig& config, const GtfsImport& result) {
+    const std::filesystem::path city = config.file("checked");
+    std::filesystem::create_directories(city);
+    config.write(city / "Bus.tx2", result.files.at("Bus.tx2"));
+    config.write(city / "ff1.dat", result.files.at("ff1.dat"));
+    const CliRun run = runInProcess(
+        {"--routes", (city / "Bus.tx2").string(), "check", "--map", (city / "ff1.dat").string()});
+    const size_t summary = run.out.rfind("{\"routeCount\"");
+    return summary != std::string::npos &&
+                   run.out.find("\"findings\":0}", summary) != std::string::npos
+               ? ""
+               : run.out + run.err;
 }
 
 // The record indices a trip query between two map points shows, best first.
@@ -142,6 +159,7 @@ TEST(GtfsMessyFeed, EachDirectionOfAnOutAndBackShapeRidesItsOwnHalf) {
         const GtfsImport result = importFolder(config, outAndBackFeed(withDistances));
         ASSERT_TRUE(result.ok()) << result.error;
         ASSERT_EQ(result.records.size(), 6u);
+        EXPECT_EQ(checkFindings(config, result), "");
         auto table = std::make_unique<RouteTable>();
         std::istringstream database(result.files.at("Bus.tx2"));
         ASSERT_EQ(loadRouteTable(*table, database), 6);
@@ -182,6 +200,7 @@ TEST(GtfsMessyFeed, WhatCannotBeUsedIsLeftOutWithItsReason) {
     EXPECT_EQ(result.summary.routes, 2);
     EXPECT_EQ(result.summary.records, 4);
     EXPECT_EQ(result.summary.skippedRoutes, 3);
+    EXPECT_EQ(checkFindings(config, result), "");
     EXPECT_EQ(result.files.at("skipped.csv"),
               "route_id,route_short_name,reason\n"
               "R50,50,no trips\n"
@@ -222,6 +241,7 @@ TEST(GtfsMessyFeed, BeyondTheDatabasesLimitsTheRoutesWithMostTripsAreKept) {
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(result.summary.routes, 400);
     EXPECT_EQ(result.summary.routesOverLimits, 2);
+    EXPECT_EQ(checkFindings(config, result), "");
     // Of the routes with one trip, the last two by route_id go.
     ASSERT_EQ(result.skipped.size(), 2u);
     EXPECT_EQ(result.feed.routes[static_cast<size_t>(result.skipped[0].route)].id, "r399");
@@ -289,6 +309,7 @@ TEST(GtfsMessyFeed, ANetworkAcrossTheAntimeridianIsDrawnNorthUp) {
     const GtfsImport result = importFolder(config, feed);
     ASSERT_TRUE(result.ok()) << result.error;
     ASSERT_EQ(result.records.size(), 2u);
+    EXPECT_EQ(checkFindings(config, result), "");
     const ImportedRecord& eastward = result.records[0];
     const ImportedRecord& northward = result.records[1];
     // About 2.1 km east at 15 m a pixel, and 4.4 km north.
