@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,3 +31,37 @@ bool writeAll(int fd, std::string_view data);
 // false and, when reason is given, it says why in one line.
 bool atomicWriteFile(const std::filesystem::path& file, std::string_view data,
                      std::string* reason = nullptr);
+
+// Where a test makes atomicReplaceFiles fail as the system would: the hook is asked before each
+// file is written into the staging folder (write) and before each is moved into place (rename),
+// and returns 0 to go on or an errno value for that step to fail with. It is asked once more when
+// every file is in place, before the staging folder is removed (cleanup); there its answer is not
+// used, and a test can only kill the process to show a run cut short at that point.
+enum class ReplaceStep { write, rename, cleanup };
+using ReplaceFaults = std::function<int(ReplaceStep step, const std::string& name)>;
+
+// Replaces a set of files in one folder all or none: files maps plain file names (no slashes, not
+// "." or "..") to their new contents. The new files are written and flushed to the disk in a
+// locked staging folder ".korvane-staging.XXXXXX" inside the folder first; only when every one is
+// there is anything replaced, and the old files are kept (as hard links, or moved aside where the
+// file system has none) until all the new ones are in place, so that a rename failing midway puts
+// them back. A missing folder is created.
+//
+// Each file is treated as atomicWriteFile treats its one: a symbolic link is followed and the file
+// it names replaced in its own folder (staged in a staging folder beside it), so the link stays a
+// link; anything that is not a regular file is never replaced, and is refused before any file is;
+// an existing file keeps its permissions and a new one gets 0666 less the umask.
+//
+// A run killed midway is finished by the next call on the folder: one killed before all the files
+// were in place is undone, one killed after is left with the new files, and its staging folders go.
+// A staging folder whose lock a live writer holds is left alone, and so are the leftover temporary
+// files ".NAME.XXXXXX" of single-file writes; those whose lock is free are removed. Calls on the
+// same folder from several processes or threads take turns. Each file is replaced by one rename,
+// so a reader sees every file old or new whole; one that reads several while they are moved in
+// can find some new and some old, for that moment only.
+//
+// On failure the result is false, the folder is as it was and, when reason is given, it names the
+// file and says why in one line.
+bool atomicReplaceFiles(const std::filesystem::path& folder,
+                        const std::map<std::string, std::string>& files,
+                        std::string* reason = nullptr, const ReplaceFaults& faults = {});
