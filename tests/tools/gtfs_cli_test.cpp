@@ -246,3 +246,43 @@ TEST(GtfsCli, WhatIsLeftOutIsSaidWithTheFilesTextEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GtfsCli, TheCityFolderIsReplacedAllOrNone) {
+    TempConfig config;
+    FeedFixture::twoRoutes().writeFolder(config.file("feed"));
+    const std::filesystem::path out = config.file("city");
+    const std::vector<std::string> args = {"gtfs", config.file("feed").string(), out.string()};
+
+    // An earlier import, with a folder where ff1.wld would go and the leftover of a killed
+    // import of the kind earlier versions left: nothing is replaced, and the message says why.
+    config.write(out / "Bus.tx2", "old routes");
+    config.write(out / "ff1.dat", "old map");
+    std::filesystem::create_directories(out / "ff1.wld");
+    config.write(out / ".ff1.dat.a1b2c3", std::string(1000, 'x'));
+    const CliRun blocked = runInProcess(args);
+    EXPECT_EQ(blocked.code, kExitFailed);
+    EXPECT_NE(blocked.err.find("ff1.wld"), std::string::npos) << blocked.err;
+    EXPECT_EQ(config.read(out / "Bus.tx2"), "old routes");
+    EXPECT_EQ(config.read(out / "ff1.dat"), "old map");
+    EXPECT_FALSE(std::filesystem::exists(out / "ff1.prj"));
+
+    // With the folder gone the import goes through; the leftover is gone too, and a Bus.tx2 that
+    // is a link to a shared database stays a link, the database it names replaced.
+    std::filesystem::remove(out / "ff1.wld");
+    const std::filesystem::path shared = config.file("shared/Bus.tx2");
+    config.write(shared, "shared routes");
+    std::filesystem::remove(out / "Bus.tx2");
+    std::filesystem::create_symlink(shared, out / "Bus.tx2");
+    const CliRun run = runInProcess(args);
+    EXPECT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(out / "Bus.tx2"));
+    EXPECT_EQ(config.read(shared).substr(0, 2), std::string("\x07\0", 2));
+    EXPECT_FALSE(std::filesystem::exists(out / ".ff1.dat.a1b2c3"));
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+}
+
+}  // namespace

@@ -1,15 +1,9 @@
 #include "tools/gtfs/gtfs_import.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -1383,52 +1377,6 @@ GtfsImport buildGtfsImport(const GtfsImportOptions& options, const ImportProgres
 
 std::string writeImportFiles(const std::filesystem::path& folder,
                              const std::map<std::string, std::string>& files) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder, error)) {
-        return folder.string() + ": cannot make the folder";
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    std::vector<std::pair<std::string, std::filesystem::path>> staged;  // temporary, final
-    auto removeStaged = [&] {
-        for (const auto& [temporary, final] : staged) {
-            ::unlink(temporary.c_str());
-        }
-    };
-    for (const auto& [name, bytes] : files) {
-        std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) {
-            removeStaged();
-            return (folder / name).string() + ": cannot write (" + std::strerror(errno) + ")";
-        }
-        staged.emplace_back(pattern, folder / name);
-        bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-        ok = ok && writeAll(fd, bytes);
-        ok = ok && ::fsync(fd) == 0;
-        const int savedErrno = errno;
-        ok = (::close(fd) == 0) && ok;
-        if (!ok) {
-            removeStaged();
-            return (folder / name).string() + ": cannot write (" + std::strerror(savedErrno) + ")";
-        }
-    }
-    for (size_t i = 0; i < staged.size(); ++i) {
-        if (::rename(staged[i].first.c_str(), staged[i].second.c_str()) != 0) {
-            // Only a folder that changed under us fails here; say which files are new.
-            const std::string reason = std::strerror(errno);
-            for (size_t k = i; k < staged.size(); ++k) {
-                ::unlink(staged[k].first.c_str());
-            }
-            return staged[i].second.string() + ": cannot replace (" + reason + "); " +
-                   std::to_string(i) + " of the files were replaced";
-        }
-    }
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return {};
+    std::string reason;
+    return atomicReplaceFiles(folder, files, &reason) ? std::string() : escapedText(reason);
 }
