@@ -25,6 +25,7 @@ constexpr size_t kMaxWarnings = 20;         // stray points named one by one; th
 constexpr double kEarthMetres = 6371008.8;  // the mean radius, for the coarse stray test
 constexpr double kStretchSlackMetres = 50;  // a shape's end this near the terminus stays
 constexpr int kViewCellPixels = 256;        // the busiest part: 3 x 3 of these, about a view
+constexpr size_t kMaxFittedStops = 64;      // of a stop pattern, placed on its shape
 
 // The geometry chosen for one route and direction, before projection.
 struct DirectionLine {
@@ -791,6 +792,20 @@ private:
         }
         if (stops.size() < 2) {
             return withoutRepeats(full);
+        }
+        if (stops.size() > kMaxFittedStops) {
+            // The fit costs stops x segments. The first and the last stop say where the stretch
+            // ends; those between only keep it on the right half of a line that comes back the
+            // same way, and an even sample of them does that as well as all of them.
+            std::vector<PixelPoint> sample;
+            std::vector<double> sampleDistances;
+            for (size_t k = 0; k < kMaxFittedStops; ++k) {
+                const size_t i = k * (stops.size() - 1) / (kMaxFittedStops - 1);
+                sample.push_back(stops[i]);
+                sampleDistances.push_back(distances[i]);
+            }
+            stops = std::move(sample);
+            distances = std::move(sampleDistances);
         }
         const bool closed = line.line.size() > 2 &&
                             surfaceMetres(line.line.front(), line.line.back()) < kRingClosureMetres;
