@@ -54,7 +54,9 @@ struct GtfsFeed {
 using FeedFiles = std::map<std::string, std::string>;
 
 // Reads the GTFS tables of a zip archive (through libzip; the tables may sit in one folder inside
-// it) or of a folder. Empty error on success; otherwise one line naming the file.
+// it) or of a folder, whole, with loadGtfsFeed's checks and its default budget. Empty error on
+// success; otherwise one line naming the file. loadGtfsFeed reads a feed without holding its
+// tables' text: this is for looking at the tables themselves.
 std::string readFeedFiles(const std::filesystem::path& feed, FeedFiles& files);
 
 struct FeedParse {
@@ -77,6 +79,9 @@ struct FeedLimits {
 using FeedProgress =
     std::function<void(std::string_view table, uint64_t bytesRead, uint64_t bytesTotal)>;
 
-// Reads and parses the feed at the path (a zip archive or a folder) within the limits.
+// Reads and parses the feed at the path (a zip archive or a folder) within the limits, as
+// parseGtfsFeed does, one table at a time and each a chunk at a time: what it takes in memory
+// is the parsed feed, not the tables' text. A table in the way of being read (a damaged archive
+// entry, a FIFO or device in a folder) is an error naming it, never a table left out.
 FeedParse loadGtfsFeed(const std::filesystem::path& feed, const FeedLimits& limits = {},
                        const FeedProgress& progress = {});
