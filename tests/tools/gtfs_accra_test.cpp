@@ -155,9 +155,7 @@ TEST_F(GtfsAccra, OntoAGivenMapAShapeStartsOnItsPixel) {
     ASSERT_TRUE(result.ok()) << result.error;
     ASSERT_EQ(result.records.size(), 554u);
 
-    FeedFiles files;
-    ASSERT_EQ(readFeedFiles(kAccra, files), "");
-    const FeedParse feed = parseGtfsFeed(files);
+    const FeedParse feed = loadGtfsFeed(kAccra);
     ASSERT_EQ(feed.error, "");
     int checked = 0;
     for (const ImportedRecord& record : result.records) {

@@ -50,21 +50,10 @@ struct GtfsFeed {
     std::string agency;     // agency.txt's agency_name(s), joined by ", "
 };
 
-// The feed's files by name ("routes.txt" ...), each the file's whole contents.
-using FeedFiles = std::map<std::string, std::string>;
-
-// Reads the GTFS tables of a zip archive (through libzip; the tables may sit in one folder inside
-// it) or of a folder. Empty error on success; otherwise one line naming the file.
-std::string readFeedFiles(const std::filesystem::path& feed, FeedFiles& files);
-
 struct FeedParse {
     GtfsFeed feed;
     std::string error;  // "trips.txt:12: ..." naming the file and line; empty on success
 };
-
-// Parses the tables. routes.txt and trips.txt are required; shapes.txt, stops.txt,
-// stop_times.txt, agency.txt and feed_info.txt are read when present.
-FeedParse parseGtfsFeed(const FeedFiles& files);
 
 // What reading a feed may take at most. The budget counts the uncompressed bytes actually read
 // from all the tables together (never what an archive's directory claims).
@@ -77,6 +66,11 @@ struct FeedLimits {
 using FeedProgress =
     std::function<void(std::string_view table, uint64_t bytesRead, uint64_t bytesTotal)>;
 
-// Reads and parses the feed at the path (a zip archive or a folder) within the limits.
+// Reads and parses the feed at the path (a zip archive, whose tables may sit in one folder inside
+// it, or a folder) within the limits. routes.txt and trips.txt are required; shapes.txt,
+// stops.txt, stop_times.txt, agency.txt and feed_info.txt are read when present. The tables are
+// read one at a time and each a chunk at a time: what it takes in memory
+// is the parsed feed, not the tables' text. A table in the way of being read (a damaged archive
+// entry, a FIFO or device in a folder) is an error naming it, never a table left out.
 FeedParse loadGtfsFeed(const std::filesystem::path& feed, const FeedLimits& limits = {},
                        const FeedProgress& progress = {});
