@@ -61,7 +61,9 @@ std::vector<std::string> splitIds(std::string_view text) {
     return ids;
 }
 
-// One line on standard error that updates in place: the stage and how far it has come.
+// One line on standard error for each stage that updates in place: the stage and how far it has
+// come. What follows a colon in a stage's name is how far it has come too, so it stays on the
+// stage's line.
 class ProgressLine {
 public:
     explicit ProgressLine(std::ostream* err) : m_err(err) {}
@@ -71,19 +73,26 @@ public:
         if (m_err == nullptr) {
             return;
         }
+        const std::string_view key = stage.substr(0, stage.find(':'));
         const int percent = total > 0 ? done * 100 / total : -1;
-        if (stage == m_stage && (percent < m_percent + 5 && done != total)) {
+        if (key == m_key && stage == m_stage && percent < m_percent + 5 && done != total) {
             return;
         }
-        if (stage != m_stage) {
+        if (key != m_key) {
             finish();
-            m_stage = std::string(stage);
+            m_key = std::string(key);
         }
+        m_stage = std::string(stage);
         m_percent = percent;
-        *m_err << "\rkorvane-cli: gtfs: " << stage;
+        std::string text = "korvane-cli: gtfs: " + std::string(stage);
         if (total > 0) {
-            *m_err << " " << done << " of " << total;
+            text += " " + std::to_string(done) + " of " + std::to_string(total);
         }
+        // Blanks over what a longer text before left on the line.
+        const size_t shown = text.size();
+        text.append(m_shown > shown ? m_shown - shown : 0, ' ');
+        m_shown = shown;
+        *m_err << "\r" << text;
         m_err->flush();
         m_open = true;
     }
@@ -94,13 +103,17 @@ public:
             m_err->flush();
         }
         m_open = false;
+        m_key.clear();
         m_stage.clear();
+        m_shown = 0;
         m_percent = -100;
     }
 
 private:
     std::ostream* m_err;
+    std::string m_key;
     std::string m_stage;
+    size_t m_shown = 0;
     int m_percent = -100;
     bool m_open = false;
 };

@@ -547,8 +547,14 @@ private:
         constexpr uint64_t kMegabyte = 1 << 20;
         FeedParse parse = loadGtfsFeed(
             m_options.feed, {}, [&](std::string_view table, uint64_t read, uint64_t total) {
-                report("reading " + std::string(table) + " (MB)",
-                       static_cast<int>(read / kMegabyte), static_cast<int>(total / kMegabyte));
+                std::string stage = "reading the feed: " + std::string(table);
+                if (total >= kMegabyte) {
+                    stage += ", " + std::to_string(read / kMegabyte) + " of " +
+                             std::to_string(total / kMegabyte) + " MB";
+                } else if (read >= kMegabyte) {
+                    stage += ", " + std::to_string(read / kMegabyte) + " MB";
+                }
+                report(stage, 0, 0);
             });
         if (!parse.error.empty()) {
             return parse.error;

@@ -100,8 +100,9 @@ struct GtfsImport {
     bool ok() const { return error.empty(); }
 };
 
-// stage names what is being done ("reading the feed", "routes", "drawing the map"); done and total
-// count its steps (total 0: no count).
+// stage names what is being done ("reading the feed", "records", "drawing the map"), and may
+// say after a colon how far it has come ("reading the feed: shapes.txt, 3 of 40 MB"); done and
+// total count its steps (total 0: no count).
 using ImportProgress = std::function<void(std::string_view stage, int done, int total)>;
 
 // Reads and converts the feed; nothing is written. On any fault error names it (the file and line
