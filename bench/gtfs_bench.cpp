@@ -1,13 +1,18 @@
-// The GTFS import on a whole city's feed: how long reading, converting and drawing take, and the
-// process's peak memory. The feed is the Accra trotro network beside the project, or the one
+// The GTFS import on a whole city's feed: how long it takes in all and in its stages as its
+// progress names them (reading the feed, the routes, drawing the map), and the process's peak
+// memory. The feed is the Accra trotro network beside the project, or the one
 // KORVANE_BENCH_FEED names; without either the benchmark says so and skips.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "tools/gtfs/gtfs_import.h"
 
@@ -30,14 +35,38 @@ void BM_ImportFeed(benchmark::State& state) {
     }
     options.attribution = "© OpenStreetMap contributors";
     int records = 0;
+    using Clock = std::chrono::steady_clock;
+    std::map<std::string, double> stageSeconds;
+    std::string stage;
+    Clock::time_point stageStart;
+    auto endStage = [&](Clock::time_point now) {
+        if (!stage.empty()) {
+            stageSeconds[stage] += std::chrono::duration<double>(now - stageStart).count();
+        }
+    };
+    const ImportProgress progress = [&](std::string_view name, int, int) {
+        if (name != stage) {
+            const Clock::time_point now = Clock::now();
+            endStage(now);
+            stage = name;
+            stageStart = now;
+        }
+    };
     for (auto _ : state) {
-        const GtfsImport result = buildGtfsImport(options, {});
+        const GtfsImport result = buildGtfsImport(options, progress);
+        endStage(Clock::now());
+        stage.clear();
         if (!result.ok()) {
             state.SkipWithError(result.error.c_str());
             return;
         }
         records = result.summary.records;
         benchmark::DoNotOptimize(result.files);
+    }
+    for (const auto& [name, seconds] : stageSeconds) {
+        std::string key = name;
+        std::replace(key.begin(), key.end(), ' ', '_');
+        state.counters[key + "_ms"] = seconds * 1000 / static_cast<double>(state.iterations());
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

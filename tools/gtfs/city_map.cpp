@@ -5,14 +5,17 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
 #include <QRectF>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "tools/democity/bmp_file.h"
 #include "tools/democity/city_painter.h"
@@ -20,45 +23,69 @@
 
 namespace {
 
-// The map's colours: a pale ground, streets cased in grey, the main roads in yellow and orange as
-// on printed city maps, stops in blue.
+// The map's colours. The window draws trips over the map in green (riding), red (walking) and
+// black (a whole route), 2 pixels wide, so everything here is light and muted: a pale ground,
+// white streets cased in light grey, the busier roads in pale sand rather than the yellow and
+// orange of printed maps, and small pale stops.
 namespace colour {
-constexpr Rgb kGround{0xF3, 0xEF, 0xE6};
-constexpr Rgb kGrid{0xDD, 0xD6, 0xC8};
-constexpr Rgb kCasing{0xB4, 0xAA, 0x9C};
+constexpr Rgb kGround{0xF4, 0xF1, 0xEA};
+constexpr Rgb kGrid{0xE3, 0xDE, 0xD3};
+constexpr Rgb kCasing{0xC9, 0xC4, 0xBA};
 constexpr Rgb kStreet{0xFF, 0xFF, 0xFF};
-constexpr Rgb kMainCasing{0xC8, 0x9A, 0x45};
-constexpr Rgb kMain{0xFF, 0xDE, 0x86};
-constexpr Rgb kTrunkCasing{0xB8, 0x68, 0x2C};
-constexpr Rgb kTrunk{0xF8, 0xB2, 0x6A};
-constexpr Rgb kStop{0x1E, 0x5A, 0xA8};
-constexpr Rgb kInk{0x26, 0x24, 0x22};
+constexpr Rgb kMainCasing{0xC6, 0xBA, 0xA5};
+constexpr Rgb kMain{0xF4, 0xEB, 0xDA};
+constexpr Rgb kTrunkCasing{0xB8, 0xA7, 0x8C};
+constexpr Rgb kTrunk{0xEC, 0xDD, 0xC2};
+constexpr Rgb kStop{0xE9, 0xED, 0xF1};
+constexpr Rgb kStopEdge{0x8C, 0x97, 0xA3};
+constexpr Rgb kName{0x4A, 0x46, 0x40};  // stop names and route numbers: softer than the pens
+constexpr Rgb kInk{0x26, 0x24, 0x22};   // the legend
 constexpr Rgb kPanel{0xFF, 0xFF, 0xFF};
 constexpr Rgb kPanelEdge{0x8A, 0x84, 0x7A};
-constexpr Rgb kRed{0xC0, 0x39, 0x2B};
+constexpr Rgb kRed{0xC0, 0x39, 0x2B};  // the north arrow's point
 }  // namespace colour
 
 // The colours drawn side by side, foreground first: the antialiased edges between them need the
 // steps in between to survive the reduction to 256 colours.
 std::vector<Rgb> mapPalette() {
     using namespace colour;
-    const Rgb base[] = {kGround, kGrid, kCasing, kStreet, kMainCasing, kMain, kTrunkCasing,
-                        kTrunk,  kStop, kInk,    kPanel,  kPanelEdge,  kRed};
-    const std::pair<Rgb, Rgb> ramps[] = {
-        {kCasing, kGround},      {kStreet, kCasing},
-        {kMainCasing, kGround},  {kMain, kMainCasing},
-        {kTrunkCasing, kGround}, {kTrunk, kTrunkCasing},
-        {kMainCasing, kCasing},  {kTrunkCasing, kMainCasing},
-        {kStop, kStreet},        {kStop, kMain},
-        {kStop, kTrunk},         {kStreet, kGround},
-        {kInk, kStreet},         {kInk, kGround},
-        {kInk, kMain},           {kInk, kTrunk},
-        {kRed, kPanel},          {kPanelEdge, kPanel},
-        {kPanelEdge, kGround},   {kGrid, kGround},
-        {kStreet, kMain},        {kStreet, kTrunk},
-        {kStop, kGround},        {kInk, kCasing},
+    constexpr Rgb base[] = {kGround, kGrid,        kCasing, kStreet,    kMainCasing,
+                            kMain,   kTrunkCasing, kTrunk,  kStop,      kStopEdge,
+                            kName,   kInk,         kPanel,  kPanelEdge, kRed};
+    constexpr std::pair<Rgb, Rgb> ramps[] = {
+        {kCasing, kGround},
+        {kStreet, kCasing},
+        {kMainCasing, kGround},
+        {kMain, kMainCasing},
+        {kTrunkCasing, kGround},
+        {kTrunk, kTrunkCasing},
+        {kMainCasing, kCasing},
+        {kTrunkCasing, kMainCasing},
+        {kStreet, kMain},
+        {kStreet, kTrunk},
+        {kStreet, kGround},
+        {kGrid, kGround},
+        {kStopEdge, kStreet},
+        {kStopEdge, kMain},
+        {kStopEdge, kTrunk},
+        {kStopEdge, kGround},
+        {kStopEdge, kCasing},
+        {kStop, kStopEdge},
+        {kName, kStreet},
+        {kName, kGround},
+        {kName, kPanel},
+        {kPanelEdge, kPanel},
+        {kPanelEdge, kGround},
+        {kPanelEdge, kMain},
+        {kPanelEdge, kTrunk},
+        {kPanelEdge, kStreet},
+        {kInk, kPanel},
+        {kRed, kPanel},
+        {kInk, kRed},
+        {kCasing, kGrid},
     };
     constexpr int kSteps = 7;
+    static_assert(std::size(base) + std::size(ramps) * (kSteps - 1) <= 256);
     std::vector<Rgb> palette(std::begin(base), std::end(base));
     for (const auto& [from, to] : ramps) {
         for (int step = 1; step < kSteps; ++step) {
@@ -74,12 +101,121 @@ std::vector<Rgb> mapPalette() {
         const auto v = static_cast<uint8_t>(std::min(255, level * 4));
         palette.push_back({v, v, v});
     }
-    palette.resize(256);
     return palette;
 }
 
 QColor qcolor(Rgb c) {
     return QColor(c.r, c.g, c.b);
+}
+
+// The streets the routes take, each stretch once: routes that share a street mostly share its
+// points too (shapes traced over one street map), so their segments are the same and the stroke
+// need not cover the same pixels a dozen times, which is most of the drawing's time. The
+// segments, each once whichever way it runs, are joined into lines through every point where
+// exactly two of them meet.
+std::vector<std::vector<PixelPoint>> sharedStreets(const std::vector<MapStreet>& streets) {
+    // Equal points become one by sorting rather than hashing: a few bytes a point beside the
+    // shapes themselves, where a node-based table would take several times their size.
+    struct Numbered {
+        PixelPoint at;
+        uint32_t order;  // among all the streets' points, one street after another
+    };
+    constexpr uint32_t kNowhere = std::numeric_limits<uint32_t>::max();
+    std::vector<Numbered> all;
+    uint32_t count = 0;
+    for (const MapStreet& street : streets) {
+        for (const PixelPoint& p : street.line) {
+            // A point that is no number has no place in the order; its segments are left out.
+            if (std::isfinite(p.x) && std::isfinite(p.y)) {
+                all.push_back({p, count});
+            }
+            ++count;
+        }
+    }
+    auto before = [](PixelPoint a, PixelPoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    std::sort(all.begin(), all.end(),
+              [&](const Numbered& a, const Numbered& b) { return before(a.at, b.at); });
+    std::vector<PixelPoint> points;
+    std::vector<uint32_t> idOf(count, kNowhere);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i == 0 || before(all[i - 1].at, all[i].at)) {
+            points.push_back(all[i].at);
+        }
+        idOf[all[i].order] = static_cast<uint32_t>(points.size() - 1);
+    }
+    all = {};
+    // The segments, each once whichever way it runs.
+    std::vector<uint64_t> keys;
+    size_t offset = 0;  // of the street's first point among all
+    for (const MapStreet& street : streets) {
+        for (size_t k = 0; k + 1 < street.line.size(); ++k) {
+            const uint32_t a = idOf[offset + k];
+            const uint32_t b = idOf[offset + k + 1];
+            if (a != b && a != kNowhere && b != kNowhere) {
+                keys.push_back((uint64_t{std::min(a, b)} << 32) | std::max(a, b));
+            }
+        }
+        offset += street.line.size();
+    }
+    idOf = {};
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<std::pair<uint32_t, uint32_t>> segments;
+    segments.reserve(keys.size());
+    for (const uint64_t key : keys) {
+        segments.push_back({static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key)});
+    }
+    keys = {};
+    // Each point's segments, as ranges of one array.
+    std::vector<uint32_t> first(points.size() + 1, 0);
+    for (const auto& [a, b] : segments) {
+        ++first[a + 1];
+        ++first[b + 1];
+    }
+    for (size_t i = 1; i < first.size(); ++i) {
+        first[i] += first[i - 1];
+    }
+    std::vector<uint32_t> incident(first.back());
+    std::vector<uint32_t> filled(first.begin(), first.end() - 1);
+    for (uint32_t s = 0; s < segments.size(); ++s) {
+        incident[filled[segments[s].first]++] = s;
+        incident[filled[segments[s].second]++] = s;
+    }
+    auto degree = [&](uint32_t p) { return first[p + 1] - first[p]; };
+    std::vector<bool> used(segments.size(), false);
+    std::vector<std::vector<PixelPoint>> out;
+    // From a point along an unused segment, on through points of two segments.
+    auto walk = [&](uint32_t from, uint32_t segment) {
+        std::vector<PixelPoint> line{points[from]};
+        uint32_t at = from;
+        while (!used[segment]) {
+            used[segment] = true;
+            at = segments[segment].first == at ? segments[segment].second : segments[segment].first;
+            line.push_back(points[at]);
+            if (degree(at) != 2) {
+                break;
+            }
+            const uint32_t* ends = &incident[first[at]];
+            segment = ends[0] == segment ? ends[1] : ends[0];
+        }
+        out.push_back(std::move(line));
+    };
+    for (uint32_t p = 0; p < points.size(); ++p) {
+        if (degree(p) != 2) {
+            for (uint32_t i = first[p]; i < first[p + 1]; ++i) {
+                if (!used[incident[i]]) {
+                    walk(p, incident[i]);
+                }
+            }
+        }
+    }
+    // What is left are rings, every point of them between two segments.
+    for (uint32_t s = 0; s < segments.size(); ++s) {
+        if (!used[s]) {
+            walk(segments[s].first, s);
+        }
+    }
+    return out;
 }
 
 // How many routes pass each small square of the map, each route counted once.
@@ -163,18 +299,87 @@ constexpr StreetStyle kStyles[] = {
 constexpr int kMainRoutes = 4;
 constexpr int kTrunkRoutes = 12;
 
+// The boxes of the names, numbers and panels placed so far, by the squares of a coarse grid they
+// touch, so that a new label is tested against its neighbours only: the route numbers try
+// thousands of places.
+class TakenBoxes {
+public:
+    TakenBoxes(int width, int height)
+        : m_columns(width / kCell + 1),
+          m_rows(height / kCell + 1),
+          m_cells(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows)) {}
+
+    void add(const QRectF& box) {
+        if (box.isEmpty()) {
+            return;
+        }
+        const auto index = static_cast<uint32_t>(m_boxes.size());
+        m_boxes.push_back(box);
+        const Cells c = cells(box);
+        for (int y = c.top; y <= c.bottom; ++y) {
+            for (int x = c.left; x <= c.right; ++x) {
+                m_cells[cell(x, y)].push_back(index);
+            }
+        }
+    }
+
+    bool intersects(const QRectF& box) const {
+        const Cells c = cells(box);
+        for (int y = c.top; y <= c.bottom; ++y) {
+            for (int x = c.left; x <= c.right; ++x) {
+                for (const uint32_t i : m_cells[cell(x, y)]) {
+                    if (m_boxes[i].intersects(box)) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kCell = 64;
+
+    struct Cells {
+        int left, top, right, bottom;
+    };
+
+    Cells cells(const QRectF& box) const {
+        auto clampTo = [](double v, int count) {
+            return static_cast<int>(std::clamp(std::floor(v / kCell), 0.0, count - 1.0));
+        };
+        return {clampTo(box.left(), m_columns), clampTo(box.top(), m_rows),
+                clampTo(box.right(), m_columns), clampTo(box.bottom(), m_rows)};
+    }
+
+    size_t cell(int x, int y) const {
+        return static_cast<size_t>(y) * static_cast<size_t>(m_columns) + static_cast<size_t>(x);
+    }
+
+    int m_columns;
+    int m_rows;
+    std::vector<std::vector<uint32_t>> m_cells;
+    std::vector<QRectF> m_boxes;
+};
+
 class MapPainter {
 public:
     MapPainter(const CityMapContent& content, QPainter& painter, QString family)
-        : m_content(content), m_p(painter), m_family(std::move(family)) {}
+        : m_content(content),
+          m_p(painter),
+          m_family(std::move(family)),
+          m_density(content.width, content.height),
+          m_taken(content.width, content.height),
+          m_dots(content.width, content.height),
+          m_numbers(content.width, content.height) {}
 
     void paint() {
-        m_p.fillRect(QRectF(0, 0, m_content.width, m_content.height), qcolor(colour::kGround));
         paintGrid();
         paintStreets();
         paintStops();
         reservePanels();
         paintLabels();
+        paintRouteNumbers();
         paintTitle();
         paintNorthArrow();
         paintScaleBar();
@@ -237,7 +442,6 @@ private:
     }
 
     void paintStreets() {
-        RouteDensity density(m_content.width, m_content.height);
         std::vector<size_t> order(m_content.streets.size());
         for (size_t i = 0; i < order.size(); ++i) {
             order[i] = i;
@@ -246,22 +450,22 @@ private:
             return m_content.streets[a].route < m_content.streets[b].route;
         });
         for (const size_t i : order) {
-            density.addLine(m_content.streets[i].line, m_content.streets[i].route);
+            m_density.addLine(m_content.streets[i].line, m_content.streets[i].route);
         }
-        // Each street as runs of segments of one class.
+        // Each street as runs of segments of one class, every line first within half a pixel,
+        // which the antialiased stroke cannot show: most of a shape's points lie that near the
+        // line through their neighbours, and the stroker would join every one.
         struct Run {
             StreetClass kind;
             QPolygonF line;
         };
         std::vector<Run> runs;
-        for (const MapStreet& street : m_content.streets) {
-            for (size_t s = 0; s + 1 < street.line.size(); ++s) {
-                const PixelPoint a = street.line[s];
-                const PixelPoint b = street.line[s + 1];
-                const int routes = density.around({(a.x + b.x) / 2, (a.y + b.y) / 2});
-                const StreetClass kind = routes >= kTrunkRoutes  ? StreetClass::Trunk
-                                         : routes >= kMainRoutes ? StreetClass::Main
-                                                                 : StreetClass::Minor;
+        for (const std::vector<PixelPoint>& shared : sharedStreets(m_content.streets)) {
+            const std::vector<PixelPoint> line = thinLine(shared, 0.5);
+            for (size_t s = 0; s + 1 < line.size(); ++s) {
+                const PixelPoint a = line[s];
+                const PixelPoint b = line[s + 1];
+                const StreetClass kind = classAt({(a.x + b.x) / 2, (a.y + b.y) / 2});
                 if (s == 0 || runs.back().kind != kind) {
                     runs.push_back({kind, QPolygonF() << QPointF(a.x, a.y)});
                 }
@@ -286,12 +490,21 @@ private:
         }
     }
 
+    StreetClass classAt(PixelPoint p) const {
+        const int routes = m_density.around(p);
+        return routes >= kTrunkRoutes  ? StreetClass::Trunk
+               : routes >= kMainRoutes ? StreetClass::Main
+                                       : StreetClass::Minor;
+    }
+
     void paintStops() {
-        m_p.setPen(QPen(qcolor(colour::kStreet), 1.0));
+        m_p.setPen(QPen(qcolor(colour::kStopEdge), 0.9));
         m_p.setBrush(qcolor(colour::kStop));
         for (const MapStop& stop : m_content.stops) {
-            const double radius = stop.routes >= kMainRoutes ? 3.2 : 2.4;
-            m_p.drawEllipse(QPointF(stop.at.x, stop.at.y), radius, radius);
+            const double radius = stop.routes >= kMainRoutes ? 2.1 : 1.6;
+            const QPointF at(stop.at.x, stop.at.y);
+            m_p.drawEllipse(at, radius, radius);
+            m_dots.add(QRectF(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius));
         }
     }
 
@@ -303,14 +516,28 @@ private:
         } else if (align & Qt::AlignRight) {
             x -= metrics.horizontalAdvance(text);
         }
-        QPainterPath path;
-        path.addText(QPointF(x, at.y()), f, text);
-        m_p.setPen(QPen(qcolor(colour::kStreet), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        m_p.setBrush(Qt::NoBrush);
-        m_p.drawPath(path);
-        m_p.setPen(Qt::NoPen);
-        m_p.setBrush(qcolor(ink));
-        m_p.drawPath(path);
+        // The halo is the text itself in white, around it a pixel and a half away: its glyphs
+        // come from Qt's cache, several times faster than stroking the text's outline.
+        constexpr double kHalo = 1.5;
+        constexpr double kDiagonal = 1.06;
+        constexpr QPointF kAround[] = {
+            {kHalo, 0},
+            {-kHalo, 0},
+            {0, kHalo},
+            {0, -kHalo},
+            {kDiagonal, kDiagonal},
+            {-kDiagonal, kDiagonal},
+            {kDiagonal, -kDiagonal},
+            {-kDiagonal, -kDiagonal},
+        };
+        const QPointF baseline(x, at.y());
+        m_p.setFont(f);
+        m_p.setPen(qcolor(colour::kStreet));
+        for (const QPointF& offset : kAround) {
+            m_p.drawText(baseline + offset, text);
+        }
+        m_p.setPen(qcolor(ink));
+        m_p.drawText(baseline, text);
     }
 
     QRectF textBox(const QString& text, const QFont& f, QPointF baseline) const {
@@ -324,19 +551,17 @@ private:
             box.bottom() > m_content.height - 2) {
             return false;
         }
-        const QRectF padded = box.adjusted(-4, -3, 4, 3);
-        return std::none_of(m_taken.begin(), m_taken.end(),
-                            [&](const QRectF& other) { return other.intersects(padded); });
+        return !m_taken.intersects(box.adjusted(-4, -3, 4, 3));
     }
 
     // The legend's corners and the grid's labels keep their room.
     void reservePanels() {
-        m_taken.push_back(QRectF(0, 0, m_content.width, 20));
-        m_taken.push_back(QRectF(0, 0, 24, m_content.height));
-        m_taken.push_back(titleBox());
-        m_taken.push_back(northBox());
-        m_taken.push_back(scaleBox());
-        m_taken.push_back(creditBox());
+        m_taken.add(QRectF(0, 0, m_content.width, 20));
+        m_taken.add(QRectF(0, 0, 24, m_content.height));
+        m_taken.add(titleBox());
+        m_taken.add(northBox());
+        m_taken.add(scaleBox());
+        m_taken.add(creditBox());
     }
 
     // The names of the busiest stops, busiest first, each where it overlaps no other name; a
@@ -387,12 +612,97 @@ private:
             for (const QPointF& baseline : candidates) {
                 const QRectF box = textBox(text, f, baseline);
                 if (isFree(box)) {
-                    m_taken.push_back(box);
-                    haloText(text, f, baseline, Qt::AlignLeft, colour::kInk);
+                    m_taken.add(box);
+                    haloText(text, f, baseline, Qt::AlignLeft, colour::kName);
                     shown.emplace(key, stop->at);
                     ++placed;
                     break;
                 }
+            }
+        }
+    }
+
+    // The route numbers along the busiest streets, each in a small box on its line where it
+    // covers no stop and overlaps no name, number or panel. Busiest streets first, and each
+    // number once before any is shown twice; a number is not repeated within kRepeat pixels.
+    void paintRouteNumbers() {
+        constexpr double kStep = 24;     // between the places tried along a line
+        constexpr double kRepeat = 450;  // between two boxes of one number
+        constexpr double kApart = 40;    // between boxes of any two, so that they read as a few
+        constexpr int kRounds = 4;       // the most boxes of one number
+        struct Place {
+            int routes;
+            size_t number;  // into numbers
+            PixelPoint at;
+        };
+        std::vector<QString> numbers;
+        std::map<std::string, size_t> numberOf;
+        std::vector<Place> places;
+        for (const MapStreet& street : m_content.streets) {
+            if (street.label.empty() || street.line.size() < 2) {
+                continue;
+            }
+            const auto [it, added] = numberOf.try_emplace(street.label, numbers.size());
+            if (added) {
+                numbers.push_back(QString::fromUtf8(street.label.data(),
+                                                    static_cast<qsizetype>(street.label.size())));
+            }
+            double next = kStep / 2;  // along the line, from the current segment's start
+            for (size_t s = 0; s + 1 < street.line.size(); ++s) {
+                const PixelPoint a = street.line[s];
+                const PixelPoint b = street.line[s + 1];
+                const double length = std::hypot(b.x - a.x, b.y - a.y);
+                for (; next <= length; next += kStep) {
+                    const double t = next / length;
+                    const PixelPoint at{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+                    const int routes = m_density.around(at);
+                    if (routes >= kMainRoutes) {
+                        places.push_back({routes, it->second, at});
+                    }
+                }
+                next -= length;
+            }
+        }
+        std::stable_sort(places.begin(), places.end(),
+                         [](const Place& a, const Place& b) { return a.routes > b.routes; });
+        const QFont f = font(10, true);
+        const QFontMetricsF metrics(f);
+        const double height = std::ceil(metrics.ascent() + metrics.descent()) + 2;
+        std::vector<double> widths;  // of the boxes: measuring text is slow, and places many
+        for (const QString& text : numbers) {
+            widths.push_back(std::ceil(metrics.horizontalAdvance(text)) + 6);
+        }
+        std::vector<std::vector<PixelPoint>> shown(numbers.size());
+        for (int round = 1; round <= kRounds; ++round) {
+            bool any = false;
+            for (const Place& place : places) {
+                std::vector<PixelPoint>& ofNumber = shown[place.number];
+                if (static_cast<int>(ofNumber.size()) >= round ||
+                    std::any_of(ofNumber.begin(), ofNumber.end(), [&](PixelPoint p) {
+                        return std::hypot(p.x - place.at.x, p.y - place.at.y) < kRepeat;
+                    })) {
+                    continue;
+                }
+                const double width = widths[place.number];
+                const QRectF box(std::round(place.at.x - width / 2),
+                                 std::round(place.at.y - height / 2), width, height);
+                if (!isFree(box) || m_dots.intersects(box) ||
+                    m_numbers.intersects(box.adjusted(-kApart, -kApart, kApart, kApart))) {
+                    continue;
+                }
+                m_taken.add(box);
+                m_numbers.add(box);
+                ofNumber.push_back(place.at);
+                any = true;
+                m_p.setPen(QPen(qcolor(colour::kPanelEdge), 1.0));
+                m_p.setBrush(qcolor(colour::kPanel));
+                m_p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+                m_p.setPen(qcolor(colour::kName));
+                m_p.setFont(f);
+                m_p.drawText(box, Qt::AlignCenter, numbers[place.number]);
+            }
+            if (!any) {
+                break;
             }
         }
     }
@@ -531,7 +841,10 @@ private:
     const CityMapContent& m_content;
     QPainter& m_p;
     QString m_family;
-    std::vector<QRectF> m_taken;  // labels and panels placed so far
+    RouteDensity m_density;
+    TakenBoxes m_taken;
+    TakenBoxes m_dots;     // the stops, which route numbers leave uncovered
+    TakenBoxes m_numbers;  // the route numbers' boxes
 };
 
 }  // namespace
@@ -550,6 +863,7 @@ std::string drawCityMap(const CityMapContent& content, const std::string& fontFo
     if (image.isNull()) {
         return {};
     }
+    image.fill(qcolor(colour::kGround));
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -560,14 +874,24 @@ std::string drawCityMap(const CityMapContent& content, const std::string& fontFo
     PaletteMapper mapper(palette);
     std::vector<uint8_t> indices(static_cast<size_t>(content.width) *
                                  static_cast<size_t>(content.height));
+    // Most pixels are the colour of the one before (the ground, a street's fill), and asking the
+    // mapper's table for each was a tenth of the import.
     size_t at = 0;
+    QRgb previous = 0;
+    uint8_t previousIndex = 0;
+    bool any = false;
     for (int y = 0; y < content.height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < content.width; ++x) {
             const QRgb c = row[x];
-            indices[at++] =
-                mapper.nearest({static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)),
-                                static_cast<uint8_t>(qBlue(c))});
+            if (!any || c != previous) {
+                previousIndex =
+                    mapper.nearest({static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)),
+                                    static_cast<uint8_t>(qBlue(c))});
+                previous = c;
+                any = true;
+            }
+            indices[at++] = previousIndex;
         }
     }
     image = QImage();

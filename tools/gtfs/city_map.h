@@ -14,6 +14,7 @@ struct MapStop {
 struct MapStreet {
     std::vector<PixelPoint> line;  // a shape at full resolution
     int route = 0;                 // the route it belongs to, for counting routes on a street
+    std::string label{};           // its number as the window shows it, along the busy streets
 };
 
 struct CityMapContent {
@@ -27,8 +28,10 @@ struct CityMapContent {
 };
 
 // Draws the map as an 8-bit palettised bitmap in the layout the map reader expects: a pale ground,
-// every street the routes take (cased, wider and yellow where many routes share it), stops as
-// dots, the names of the busiest stops where they do not overlap, a scale bar, a north arrow, the
-// title and the credit. Needs a QGuiApplication. fontFolder holds DejaVuSans.ttf and
+// every street the routes take (cased, wider and sand-coloured where many routes share it), stops
+// as small dots, the names of the busiest stops and the route numbers along the busiest streets
+// where they do not overlap, a scale bar, a north arrow, the title and the credit. All of it is
+// light and muted, as the window draws trips over it in green, red and black. Needs a
+// QGuiApplication. fontFolder holds DejaVuSans.ttf and
 // DejaVuSans-Bold.ttf; without them the application's default font is used.
 std::string drawCityMap(const CityMapContent& content, const std::string& fontFolder);

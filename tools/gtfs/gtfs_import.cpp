@@ -1292,9 +1292,9 @@ private:
         content.width = m_frame.width;
         content.height = m_frame.height;
         content.metresPerPixel = m_scale;
-        std::map<int, int> numberOf;
+        std::map<int, int> numberOfRoute;
         for (const ImportedRecord& record : result.records) {
-            numberOf[record.route] = record.number;
+            numberOfRoute[record.route] = record.number;
         }
         std::set<std::pair<int, int>> drawn;  // shape, route
         for (const GtfsTrip& trip : feed.trips) {
@@ -1304,6 +1304,7 @@ private:
             }
             bool ok = true;
             MapStreet street{project(feed.shapes[static_cast<size_t>(trip.shape)], ok), trip.route};
+            street.label = std::to_string(numberOfRoute.at(trip.route));
             content.streets.push_back(std::move(street));
         }
         // A line made of stops is a street too when its route has no shape at all.
@@ -1313,7 +1314,9 @@ private:
         }
         for (const ImportedRecord& record : result.records) {
             if (record.fromStops && shaped.count(record.route) == 0) {
-                content.streets.push_back({record.line, record.route});
+                MapStreet street{record.line, record.route};
+                street.label = std::to_string(record.number);
+                content.streets.push_back(std::move(street));
             }
         }
         for (const PlacedStop& p : placed) {
