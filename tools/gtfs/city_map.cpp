@@ -121,13 +121,20 @@ std::vector<std::vector<PixelPoint>> sharedStreets(const std::vector<MapStreet>&
         uint32_t order;  // among all the streets' points, one street after another
     };
     constexpr uint32_t kNowhere = std::numeric_limits<uint32_t>::max();
+    // Points are taken to an eighth of a pixel, which no stroke shows: points that near become
+    // one, and so do the segments between them. A shape that zigzags on the spot (two million
+    // points within a few pixels) then leaves a few thousand segments to stroke, not millions.
+    constexpr double kGrain = 8;
+    auto snapped = [&](PixelPoint p) {
+        return PixelPoint{std::round(p.x * kGrain) / kGrain, std::round(p.y * kGrain) / kGrain};
+    };
     std::vector<Numbered> all;
     uint32_t count = 0;
     for (const MapStreet& street : streets) {
         for (const PixelPoint& p : street.line) {
             // A point that is no number has no place in the order; its segments are left out.
             if (std::isfinite(p.x) && std::isfinite(p.y)) {
-                all.push_back({p, count});
+                all.push_back({snapped(p), count});
             }
             ++count;
         }
@@ -483,10 +490,22 @@ private:
                                 Qt::RoundJoin));
                 for (const Run& run : runs) {
                     if (run.kind == kind) {
-                        m_p.drawPolyline(run.line);
+                        drawInPieces(run.line);
                     }
                 }
             }
+        }
+    }
+
+    // A polyline stroked in pieces of a few dozen points that share their ends. Qt strokes a
+    // polyline as one polygon, whose filling slows down with the square of its edges where they
+    // pile up (a shape that zigzags on the spot: minutes and gigabytes for two million points);
+    // with round caps and joins the pieces meet without a seam.
+    void drawInPieces(const QPolygonF& line) {
+        constexpr qsizetype kPiece = 64;
+        for (qsizetype start = 0; start + 1 < line.size(); start += kPiece - 1) {
+            const qsizetype count = std::min(kPiece, line.size() - start);
+            m_p.drawPolyline(line.constData() + start, static_cast<int>(count));
         }
     }
 

@@ -426,7 +426,9 @@ StopFit fitStops(const std::vector<PixelPoint>& line, const std::vector<double>&
         t = length2 > 0
                 ? std::clamp(((q.x - line[s].x) * dx + (q.y - line[s].y) * dy) / length2, 0.0, 1.0)
                 : 0;
-        return std::hypot(line[s].x + t * dx - q.x, line[s].y + t * dy - q.y);
+        const double ex = line[s].x + t * dx - q.x;
+        const double ey = line[s].y + t * dy - q.y;
+        return std::sqrt(ex * ex + ey * ey);  // no overflow to guard against at map sizes
     };
     auto position = [&](size_t s, double t) { return along[s] + t * (along[s + 1] - along[s]); };
     double free = kNone;
@@ -636,12 +638,9 @@ private:
 
     // The drawn map: a local projection centred on everything that will be drawn, at the scale
     // asked for or the default one.
-    std::string makeDrawnFrame(const GtfsFeed& feed, const std::vector<DirectionLine>& lines,
-                               const std::vector<int>& routes) {
+    std::string makeDrawnFrame(const GtfsFeed& feed, const std::vector<int>& routes) {
+        // Every line is a shape or runs through stops, so the shapes and stops are all there is.
         std::vector<GeoPoint> everything;
-        for (const DirectionLine& line : lines) {
-            everything.insert(everything.end(), line.line.begin(), line.line.end());
-        }
         for (const int shape : shapesOf(feed, routes)) {
             const auto& points = feed.shapes[static_cast<size_t>(shape)];
             everything.insert(everything.end(), points.begin(), points.end());
@@ -766,10 +765,22 @@ private:
         return out;
     }
 
-    std::vector<PixelPoint> project(const std::vector<GeoPoint>& line, bool& ok) const {
-        std::vector<PixelPoint> all;
-        ok = projectAll(line, all) && ok;
-        return withoutRepeats(all);
+    // A shape's points in pixels, every one (null when one cannot be projected). Each shape is
+    // projected once, for its records and for the drawn map alike: on a feed of long shapes the
+    // projection is most of the import's time.
+    const std::vector<PixelPoint>* shapePixels(const GtfsFeed& feed, int shape) {
+        if (m_shapePixels.empty()) {
+            m_shapePixels.resize(feed.shapes.size());
+        }
+        std::optional<std::vector<PixelPoint>>& cached = m_shapePixels[static_cast<size_t>(shape)];
+        if (!cached) {
+            cached.emplace();
+            if (!projectAll(feed.shapes[static_cast<size_t>(shape)], *cached)) {
+                cached->clear();
+            }
+        }
+        return cached->empty() && !feed.shapes[static_cast<size_t>(shape)].empty() ? nullptr
+                                                                                   : &*cached;
     }
 
     // The stretch of the direction's line its trips ride, turned to run their way: from where
@@ -838,9 +849,15 @@ private:
             last = alongAtDistance(*shapeDistances, along, distances.back());
         } else {
             const StopFit forward = fitStops(full, along, stops);
-            std::vector<PixelPoint> back(full.rbegin(), full.rend());
-            const std::vector<double> backAlong = cumulativeLengths(back);
-            const StopFit backward = fitStops(back, backAlong, stops);
+            std::vector<PixelPoint> back;
+            std::vector<double> backAlong;
+            StopFit backward = forward;
+            // Every stop in order at its nearest point: the line turned round can do no better.
+            if (forward.cost > forward.free * (1 + 1e-9) + 1e-9) {
+                back.assign(full.rbegin(), full.rend());
+                backAlong = cumulativeLengths(back);
+                backward = fitStops(back, backAlong, stops);
+            }
             // Stops whose order fits the line neither way (on average more than the slack
             // beyond where each would lie on its own) say nothing about where the trips ride:
             // the line stays whole.
@@ -894,7 +911,7 @@ private:
             }
         }
         if (std::string error =
-                m_options.mapFile ? makeGivenFrame() : makeDrawnFrame(feed, lines, drawnRoutes);
+                m_options.mapFile ? makeGivenFrame() : makeDrawnFrame(feed, drawnRoutes);
             !error.empty()) {
             return error;
         }
@@ -910,7 +927,11 @@ private:
             const DirectionLine& line = lines[i];
             const std::string direction = "direction " + std::to_string(line.direction) + ": ";
             std::vector<PixelPoint> full;
-            if (!projectAll(line.line, full)) {
+            const std::vector<PixelPoint>* shape =
+                line.shape >= 0 ? shapePixels(feed, line.shape) : nullptr;
+            if (shape != nullptr) {
+                full = *shape;
+            } else if (line.shape >= 0 || !projectAll(line.line, full)) {
                 dropped[line.route].push_back(
                     direction + "its line lies outside what the reference system can take");
                 continue;
@@ -1286,7 +1307,7 @@ private:
     }
 
     std::string drawMap(const GtfsImport& result, const std::vector<int>& routes,
-                        const std::vector<PlacedStop>& placed) const {
+                        const std::vector<PlacedStop>& placed) {
         const GtfsFeed& feed = result.feed;
         CityMapContent content;
         content.width = m_frame.width;
@@ -1302,8 +1323,11 @@ private:
                 !drawn.insert({trip.shape, trip.route}).second) {
                 continue;
             }
-            bool ok = true;
-            MapStreet street{project(feed.shapes[static_cast<size_t>(trip.shape)], ok), trip.route};
+            const std::vector<PixelPoint>* pixels = shapePixels(feed, trip.shape);
+            if (pixels == nullptr) {
+                continue;
+            }
+            MapStreet street{withoutRepeats(*pixels), trip.route};
             street.label = std::to_string(numberOfRoute.at(trip.route));
             content.streets.push_back(std::move(street));
         }
@@ -1342,6 +1366,7 @@ private:
     double m_scale = 0;
     std::string m_mapBytes;
     std::string m_worldText;
+    std::vector<std::optional<std::vector<PixelPoint>>> m_shapePixels;  // by shape, once made
 };
 
 }  // namespace
