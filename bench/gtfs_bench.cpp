@@ -44,7 +44,9 @@ void BM_ImportFeed(benchmark::State& state) {
             stageSeconds[stage] += std::chrono::duration<double>(now - stageStart).count();
         }
     };
-    const ImportProgress progress = [&](std::string_view name, int, int) {
+    const ImportProgress progress = [&](std::string_view detailed, int, int) {
+        // What follows a colon is how far the stage has come, not another stage.
+        const std::string_view name = detailed.substr(0, detailed.find(':'));
         if (name != stage) {
             const Clock::time_point now = Clock::now();
             endStage(now);
