@@ -26,6 +26,7 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/korvane bin/korvane-cli share/korvane/demo/ff1.dat share/korvane/demo/Bus.tx2 \
+    share/korvane/demo/places.csv share/korvane/demo/city.ini \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/man/man1/korvane.1.gz share/man/man1/korvane-cli.1.gz; do
     [ -s "$prefix/$file" ] || fail "$file is not installed"
