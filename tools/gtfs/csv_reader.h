@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +74,9 @@ private:
 
     Source m_source;
     std::string m_fileName;
-    std::vector<char> m_chunk;     // what the source gave last
+    // What the source gave last. Left unset when made: the source writes what is read, and a
+    // small table then costs the pages it fills, not a clearing of the whole chunk.
+    std::unique_ptr<char[]> m_chunk;
     const char* m_data = nullptr;  // the bytes at hand: m_chunk's, or the whole text
     size_t m_size = 0;
     size_t m_pos = 0;
