@@ -49,6 +49,9 @@ public:
     // The field of the current record in column index, blanks around it removed; empty for -1.
     // Valid until the next call of next().
     std::string_view field(int index) const;
+    // How many fields the header or the record just read has (a record that next() accepts has
+    // as many as the header).
+    size_t fieldCount() const { return m_fields.size(); }
 
     uint64_t line() const { return m_recordLine; }  // the line the current record starts on, from 1
     const std::string& error() const { return m_error; }
