@@ -15,3 +15,5 @@ int fuzzSettingsFile(const uint8_t* data, size_t size);
 int fuzzRouteText(const uint8_t* data, size_t size);
 // korvane-cli batch in this process.
 int fuzzCliBatch(const uint8_t* data, size_t size);
+// The GTFS CSV reader, whole and in pieces, and a folder feed loaded within its budget.
+int fuzzGtfsFeed(const uint8_t* data, size_t size);

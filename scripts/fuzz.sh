@@ -27,8 +27,8 @@ shared=../shared/testdata
 # The largest input each target is given: planning on long routes is slow, so the route
 # database stays small enough for many runs a second; the maps get room for the test suites'.
 declare -A maxLen=([route_table]=2048 [map_image]=65536 [settings_file]=4096 [route_text]=8192
-    [cli_batch]=4096)
-targets=(route_table map_image settings_file route_text cli_batch)
+    [cli_batch]=4096 [gtfs_feed]=8192)
+targets=(route_table map_image settings_file route_text cli_batch gtfs_feed)
 
 # Third-party seeds, where they are: small bitmaps of the BMP suite, real cities' route files.
 sharedSeeds="$build/shared-seeds"

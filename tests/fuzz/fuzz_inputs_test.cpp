@@ -23,7 +23,7 @@ struct Target {
 constexpr Target kTargets[] = {
     {"route_table", fuzzRouteTable},     {"map_image", fuzzMapImage},
     {"settings_file", fuzzSettingsFile}, {"route_text", fuzzRouteText},
-    {"cli_batch", fuzzCliBatch},
+    {"cli_batch", fuzzCliBatch},         {"gtfs_feed", fuzzGtfsFeed},
 };
 
 std::vector<fs::path> inputsOf(const char* target) {

@@ -313,6 +313,28 @@ TEST(GtfsFeed, MessagesShowTheFeedsTextEscaped) {
         folder.path().string() + "/feed\\x1b]0;owned\\x07/shapes.txt: not a regular file (a FIFO)");
 }
 
+TEST(GtfsFeed, AMissingColumnIsNamedOnTheHeadersOwnLine) {
+    struct Case {
+        const char* table;
+        std::string header;  // in place of the table's first line
+        std::string message;
+    };
+    const Case cases[] = {
+        {"trips.txt", "route_id,service_id,trip_headsign", "trips.txt:1: no column trip_id"},
+        // Blank lines before the header push it down: the message names the line it is on.
+        {"stops.txt", "\n\r\nstop_name,stop_lat,stop_lon", "stops.txt:3: no column stop_id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        FeedFixture feed = FeedFixture::twoRoutes();
+        std::string& text = feed.tables[c.table];
+        text.replace(0, text.find('\n'), c.header);
+        TempFolder folder;
+        feed.writeFolder(folder.file("feed"));
+        EXPECT_EQ(loadGtfsFeed(folder.file("feed")).error, c.message);
+    }
+}
+
 TEST(GtfsFeed, ShapeDistTraveledFollowsThePointsAndCallsIntoTheirOrder) {
     FeedFixture feed = FeedFixture::twoRoutes();
     feed.tables["shapes.txt"] =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -43,19 +44,19 @@ std::string CsvReader::at(std::string_view message) const {
 
 bool CsvReader::fill(size_t atLeast) {
     while (m_size - m_pos < atLeast && m_source) {
-        if (m_chunk.empty()) {
-            m_chunk.resize(kChunkBytes);
+        if (m_chunk == nullptr) {
+            m_chunk = std::make_unique_for_overwrite<char[]>(kChunkBytes);
         }
         // The bytes not read yet move to the chunk's start; only a few are ever left.
         const size_t kept = m_size - m_pos;
         if (kept > 0) {
-            std::memmove(m_chunk.data(), m_data + m_pos, kept);
+            std::memmove(m_chunk.get(), m_data + m_pos, kept);
         }
         m_chunkStart += m_pos;
-        m_data = m_chunk.data();
+        m_data = m_chunk.get();
         m_size = kept;
         m_pos = 0;
-        const int64_t got = m_source(m_chunk.data() + kept, m_chunk.size() - kept, m_error);
+        const int64_t got = m_source(m_chunk.get() + kept, kChunkBytes - kept, m_error);
         if (got <= 0) {
             if (got < 0 && m_error.empty()) {
                 m_error = m_fileName + ": cannot read the file";
@@ -63,7 +64,7 @@ bool CsvReader::fill(size_t atLeast) {
             m_source = nullptr;  // at its end or failed: not asked again
             break;
         }
-        m_size += std::min(static_cast<size_t>(got), m_chunk.size() - kept);
+        m_size += std::min(static_cast<size_t>(got), kChunkBytes - kept);
     }
     return m_pos < m_size;
 }

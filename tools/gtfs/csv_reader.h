@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     // The field of the current record in column index, blanks around it removed; empty for -1.
     // Valid until the next call of next().
     std::string_view field(int index) const;
+    // How many fields the header or the record just read has (a record that next() accepts has
+    // as many as the header).
+    size_t fieldCount() const { return m_fields.size(); }
 
     uint64_t line() const { return m_recordLine; }  // the line the current record starts on, from 1
     const std::string& error() const { return m_error; }
@@ -73,7 +77,9 @@ private:
 
     Source m_source;
     std::string m_fileName;
-    std::vector<char> m_chunk;     // what the source gave last
+    // What the source gave last. Left unset when made: the source writes what is read, and a
+    // small table then costs the pages it fills, not a clearing of the whole chunk.
+    std::unique_ptr<char[]> m_chunk;
     const char* m_data = nullptr;  // the bytes at hand: m_chunk's, or the whole text
     size_t m_size = 0;
     size_t m_pos = 0;

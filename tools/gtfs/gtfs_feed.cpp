@@ -407,7 +407,8 @@ public:
         }
         for (const std::string_view name : required) {
             if (m_reader->column(name) < 0) {
-                error = m_reader->fileName() + ":1: no column " + std::string(name);
+                // On the header's own line, which blank lines before it push down.
+                error = m_reader->at("no column " + std::string(name));
                 return false;
             }
         }
