@@ -17,10 +17,17 @@ bool isDigit(QChar character) {
     return character >= u'0' && character <= u'9';
 }
 
-// An edit field that takes only digits when typed: any other printable character typed is
-// refused with a beep, a minus sign included. Text set by the program is shown as it is, so a
-// negative value from the settings file appears with its sign; pasting is left alone, as the
-// fields' numbers-only style leaves it, and whatever ends up in a field is read by fieldValue.
+// What a number may be typed with: digits and the signs. A sign dropped as it is typed would
+// turn "-5" into 5 and save it without a word; kept, it shows, and OK refuses the value by the
+// field's name as it refuses 0.
+bool isNumberCharacter(QChar character) {
+    return isDigit(character) || character == u'-' || character == u'+';
+}
+
+// An edit field that takes only digits and signs when typed: any other printable character typed
+// is refused with a beep. Text set by the program is shown as it is, so a negative value from the
+// settings file appears with its sign; pasting is left alone, as the fields' numbers-only style
+// leaves it, and whatever ends up in a field is read by fieldValue.
 class DigitsEdit : public QLineEdit {
 public:
     explicit DigitsEdit(QWidget* parent) : QLineEdit(parent) {
@@ -34,7 +41,7 @@ protected:
             event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         if (!command) {
             for (const QChar character : typed) {
-                if (character.isPrint() && !isDigit(character)) {
+                if (character.isPrint() && !isNumberCharacter(character)) {
                     QApplication::beep();
                     event->accept();
                     return;
@@ -46,7 +53,7 @@ protected:
 
     void inputMethodEvent(QInputMethodEvent* event) override {
         for (const QChar character : event->commitString()) {
-            if (!isDigit(character)) {
+            if (!isNumberCharacter(character)) {
                 QApplication::beep();
                 event->accept();
                 return;

@@ -346,7 +346,7 @@ TEST_F(ParametersDialogTest, CancellingKeepsTheValuesReadAtOpening) {
     }
 }
 
-TEST_F(ParametersDialogTest, FieldsTakeOnlyDigitsWhenTyped) {
+TEST_F(ParametersDialogTest, FieldsTakeOnlyDigitsAndSignsWhenTyped) {
     m_config.write(m_file, "[options]\nK1=-3\nK2=7\n");
     SearchSettings settings;
     ParametersDialog dialog(settings, m_file, m_map.clientArea);
@@ -363,11 +363,8 @@ TEST_F(ParametersDialogTest, FieldsTakeOnlyDigitsWhenTyped) {
         const char* expected;
     };
     const Case cases[] = {
-        {"minus before a number", k2, Qt::Key_Home, "-", "7"},
-        {"minus after a number", k2, Qt::Key_End, "-", "7"},
-        {"letters, blank, sign, point", k2, Qt::Key_End, "a +.,", "7"},
+        {"letters, blank, point, comma", k2, Qt::Key_End, "a .,", "7"},
         {"digits", k2, Qt::Key_End, "12", "712"},
-        {"minus in a negative field", k1, Qt::Key_End, "-", "-3"},
         {"digits in a negative field", k1, Qt::Key_End, "5", "-35"},
     };
     for (const Case& c : cases) {
@@ -382,6 +379,34 @@ TEST_F(ParametersDialogTest, FieldsTakeOnlyDigitsWhenTyped) {
     retype(k1, "35");
     EXPECT_EQ(pressOk(dialog), QString());
     EXPECT_EQ(valuesOf(settings), (SettingsValues{35, 712, 7, 9}));
+}
+
+// A sign typed stays where it was typed: "-5" is refused by the field's name, never saved as 5,
+// and nothing is written.
+TEST_F(ParametersDialogTest, ATypedMinusStaysAndOkRefusesTheValue) {
+    m_config.write(m_file, "[options]\nK1=100\nK2=20\nK3=3\nskor=2\n");
+    const std::string before = m_config.read(m_file);
+    SearchSettings settings;
+    ParametersDialog dialog(settings, m_file, m_map.clientArea);
+    dialog.show();
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {{"-5", "-5"}, {"5-", "5-"}, {"+-5", "+-5"}, {"-0", "-0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit* skor = fieldOf(dialog, "skorField");
+        retype(skor, c.typed);
+        EXPECT_EQ(skor->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(pressOk(dialog), ParametersDialog::refusalText(SettingsView::kSkorField));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(m_config.read(m_file), before) << "nothing is written";
+    }
+    // A plus sign before digits is a number as the dialog reads it.
+    retype(fieldOf(dialog, "skorField"), "+4");
+    EXPECT_EQ(pressOk(dialog), QString());
+    EXPECT_EQ(valuesOf(settings), (SettingsValues{100, 20, 3, 4}));
 }
 
 // OK takes only whole numbers from 1 to 2147483647: anything else, in any field, is named in a
