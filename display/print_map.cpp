@@ -34,6 +34,13 @@ constexpr qreal kFullRowWidth = kRowEnd + kLeft;
 constexpr qreal kPointsPerInch = 72;
 
 const QString kNoPrinterText = QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ");
+// Where a user of any desktop sets up a printer: the desktop's printer settings, or CUPS's own
+// pages, which every Debian print system serves.
+const QString kWhereToSetUp = QStringLiteral(
+    "Принтер устанавливают и выбирают принтером по умолчанию в настройках печати "
+    "системы или на странице CUPS http://localhost:631/ (там же видно, работает "
+    "ли очередь); из терминала: lpoptions -d ИМЯ_ОЧЕРЕДИ.");
+const QString kNoDefaultQueue = QStringLiteral("Принтер по умолчанию не выбран.");
 const QString kTransferFailedText = QStringLiteral("Ошибка перерисовки");
 const QString kTransferFailedCaption = QStringLiteral("Ошибка");
 const QString kTitle = QStringLiteral("Номера маршрутов соединяющих указанные точки");
@@ -116,15 +123,25 @@ int fittingResolution(const QPageLayout& page, QSizeF size) {
 
 }  // namespace
 
-std::unique_ptr<QPrinter> openDefaultPrinter() {
+std::unique_ptr<QPrinter> openDefaultPrinter(QString* whyNot) {
     const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
     if (queue.isNull()) {
+        if (whyNot != nullptr) {
+            *whyNot = kNoDefaultQueue + QLatin1Char('\n') + kWhereToSetUp;
+        }
         return nullptr;
     }
     auto printer = std::make_unique<QPrinter>(queue, QPrinter::HighResolution);
     // Without a print system to drive the queue Qt falls back to PDF output: no printer.
     if (!printer->isValid() || printer->outputFormat() != QPrinter::NativeFormat ||
         printer->printerName() != queue.printerName()) {
+        if (whyNot != nullptr) {
+            *whyNot = QStringLiteral(
+                          "Не удалось открыть очередь печати «%1», принтер по "
+                          "умолчанию.\n")
+                          .arg(queue.printerName()) +
+                      kWhereToSetUp;
+        }
         return nullptr;
     }
     printer->setResolution(kMinPrintResolution);
@@ -158,9 +175,13 @@ PrintPageFit fitPrintPage(const QPageLayout& page, QSizeF layoutSize) {
     return best;
 }
 
-int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& messages) {
+int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& messages,
+             const QString& whyNoPrinter) {
     if (printer == nullptr) {
-        messages.showMessage(kNoPrinterText, QString());
+        messages.showMessage(kNoPrinterText, QString(),
+                             whyNoPrinter.isEmpty()
+                                 ? kNoDefaultQueue + QLatin1Char('\n') + kWhereToSetUp
+                                 : whyNoPrinter);
         return 1;
     }
     // Without full-page mode the painter's origin is the printable area's top-left corner, and
@@ -175,16 +196,23 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
     printer->setResolution(fit.resolution);
     QPainter painter;
     // Qt opens the print job and its first page together in begin() and closes both in end().
-    // When begin() fails Qt has opened neither, so there is nothing left to end.
+    // When begin() fails Qt has opened neither, so there is nothing left to end; but nothing
+    // was printed either, and the user is told so rather than left waiting for a page.
     if (!painter.begin(printer)) {
-        return 0;
+        const QString queue = printer->outputFormat() == QPrinter::NativeFormat
+                                  ? printer->printerName()
+                                  : printer->outputFileName();
+        messages.showMessage(
+            kNoPrinterText, QString(),
+            QStringLiteral("Очередь печати «%1» не приняла задание.\n").arg(queue) + kWhereToSetUp);
+        return 1;
     }
 
     const qreal width = std::max(printout.mapWidth, 0);
     const qreal height = std::max(printout.mapHeight, 0);
     if (width > 0 && height > 0) {
         if (printout.workingSurface.isNull()) {
-            messages.showMessage(kTransferFailedText, kTransferFailedCaption);
+            messages.showMessage(kTransferFailedText, kTransferFailedCaption, QString());
         } else {
             // One scaled draw straight onto the page: no enlarged copy of the map is made, and
             // without smoothing each map pixel stays one solid block. Lossless: Qt would

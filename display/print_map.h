@@ -16,7 +16,9 @@ class QPrinter;
 // shows it in a message box owned by the map window with the button OK; tests record it.
 class PrintMessages {
 public:
-    virtual void showMessage(const QString& text, const QString& caption) = 0;
+    // detail, when not empty, goes below the text: what the user can do about it.
+    virtual void showMessage(const QString& text, const QString& caption,
+                             const QString& detail) = 0;
 
 protected:
     ~PrintMessages() = default;
@@ -32,7 +34,9 @@ inline constexpr int kMaxPrintResolution = 1000000;  // keeps a sheet's sides in
 // The system's default print queue (CUPS, through Qt PrintSupport) with its default paper and
 // margins, at kMinPrintResolution dots per inch until printMap fits it to a map; null when the
 // system names no default queue or Qt cannot use it.
-std::unique_ptr<QPrinter> openDefaultPrinter();
+// whyNot, when given, says why there is none (no default queue, or the queue that could not be
+// opened and where to set one up), for the detail of printMap's message.
+std::unique_ptr<QPrinter> openDefaultPrinter(QString* whyNot = nullptr);
 
 // The tallest a line of text may be, in layout units: a tenth of each 100-unit row stays free.
 inline constexpr qreal kPrintLineHeight = 90;
@@ -72,7 +76,9 @@ struct MapPrintout {
 };
 
 // Prints one page on printer; printer null (no default queue): the message
-// "ОШИБКА ИНИЦИАЛИЗАЦИИ" with an empty caption and result 1, nothing else. Otherwise result 0.
+// "ОШИБКА ИНИЦИАЛИЗАЦИИ" with an empty caption, whyNoPrinter below it (or a note that no default
+// printer is set up and where to set one), and result 1, nothing else. A queue that does not take
+// the job gives the same message, naming the queue, and result 1. Otherwise result 0.
 // The page is fitted to the layout first (fitPrintPage with printLayoutSize), and every
 // position below is in layout units, one device pixel each, from the printable area's top-left
 // corner:
@@ -95,4 +101,5 @@ struct MapPrintout {
 // A working surface that is null while the map has a size cannot be transferred: the message
 // "Ошибка перерисовки" (caption "Ошибка"), and the rest of the page prints.
 // When the page cannot be started (the print job does not open), nothing is drawn or reported.
-int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& messages);
+int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& messages,
+             const QString& whyNoPrinter = {});

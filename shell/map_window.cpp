@@ -40,8 +40,9 @@ QString shownCaption(const QString& caption) {
 class MessageBoxes final : public PrintMessages {
 public:
     explicit MessageBoxes(QWidget* owner) : m_owner(owner) {}
-    void showMessage(const QString& text, const QString& caption) override {
+    void showMessage(const QString& text, const QString& caption, const QString& detail) override {
         QMessageBox box(QMessageBox::NoIcon, shownCaption(caption), text, QMessageBox::Ok, m_owner);
+        box.setInformativeText(detail);
         box.exec();
     }
 
@@ -541,7 +542,8 @@ void MapWindow::clearCommand() {
 }
 
 void MapWindow::printMapCommand() {
-    const std::unique_ptr<QPrinter> printer = openDefaultPrinter();
+    QString whyNoPrinter;
+    const std::unique_ptr<QPrinter> printer = openDefaultPrinter(&whyNoPrinter);
     // After a query with changes the page prints the list's lines, "27 → 44".
     QStringList changeLines;
     for (int32_t k = 0; m_listShowsChanges && k < m_changes.count; ++k) {
@@ -552,7 +554,7 @@ void MapWindow::printMapCommand() {
                                m_candidates,       m_state.start,    m_state.destination,
                                ridePen(),          &changeLines};
     MessageBoxes messages(this);
-    printMap(printer.get(), printout, messages);
+    printMap(printer.get(), printout, messages, whyNoPrinter);
 }
 
 void MapWindow::parametersCommand() {

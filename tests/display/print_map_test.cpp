@@ -40,18 +40,19 @@ void ensureGuiApplication() {
 }
 
 struct Message {
-    QString text, caption;
+    QString text, caption, detail;
     bool operator==(const Message&) const = default;
 };
 
 void PrintTo(const Message& m, std::ostream* os) {
-    *os << '"' << m.text.toStdString() << "\" / \"" << m.caption.toStdString() << '"';
+    *os << '"' << m.text.toStdString() << "\" / \"" << m.caption.toStdString() << "\" / \""
+        << m.detail.toStdString() << '"';
 }
 
 class RecordedMessages final : public PrintMessages {
 public:
-    void showMessage(const QString& text, const QString& caption) override {
-        shown.push_back({text, caption});
+    void showMessage(const QString& text, const QString& caption, const QString& detail) override {
+        shown.push_back({text, caption, detail});
     }
     std::vector<Message> shown;
 };
@@ -261,9 +262,19 @@ TEST_F(PrintMapTest, WithoutPrinterOnlyTheInitialisationMessage) {
     const QImage surface = testSurface(8, 6);
     const CandidateTable table = tableOfNumbers({5}, 1);
     const MapPrintout printout{surface, 8, 6, table, {1, 1}, {2, 2}, kRidePen};
+    // The text and caption as they always were, and below them what to do about it.
     EXPECT_EQ(printMap(nullptr, printout, m_messages), 1);
-    EXPECT_EQ(m_messages.shown,
-              (std::vector<Message>{{QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ"), QString()}}));
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].text, QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ"));
+    EXPECT_EQ(m_messages.shown[0].caption, QString());
+    EXPECT_TRUE(
+        m_messages.shown[0].detail.startsWith(QStringLiteral("Принтер по умолчанию не выбран.\n")));
+    EXPECT_TRUE(m_messages.shown[0].detail.contains(QStringLiteral("http://localhost:631/")));
+    // The reason openDefaultPrinter gave, when it gave one, is the detail.
+    m_messages.shown.clear();
+    EXPECT_EQ(printMap(nullptr, printout, m_messages, QStringLiteral("why")), 1);
+    EXPECT_EQ(m_messages.shown, (std::vector<Message>{{QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ"),
+                                                       QString(), QStringLiteral("why")}}));
 }
 
 TEST_F(PrintMapTest, TitleNumbersAndBannerStandOnTheGrid) {
@@ -426,9 +437,8 @@ TEST_F(PrintMapTest, MissingSurfaceIsReportedAndThePagePrints) {
     const CandidateTable table = tableOfNumbers({42}, 1);
     const QString pdf = print({missing, 40, 30, table, {1, 1}, {2, 2}, kRidePen});
     EXPECT_EQ(m_result, 0);
-    EXPECT_EQ(
-        m_messages.shown,
-        (std::vector<Message>{{QStringLiteral("Ошибка перерисовки"), QStringLiteral("Ошибка")}}));
+    EXPECT_EQ(m_messages.shown, (std::vector<Message>{{QStringLiteral("Ошибка перерисовки"),
+                                                       QStringLiteral("Ошибка"), QString()}}));
     expectTextLayout(words(pdf), 30, {42}, 90 + 350);
 }
 
@@ -595,16 +605,20 @@ TEST_F(PrintMapTest, LargeDefaultFontIsMadeToFitItsRows) {
     }
 }
 
-// The print job cannot be opened (here: the output folder does not exist): nothing is drawn or
-// reported, and printMap still returns 0.
-TEST_F(PrintMapTest, FailedPageStartDrawsNothing) {
+// The print job cannot be opened (here: the output folder does not exist): nothing is drawn,
+// the user is told which queue did not take the job, and printMap returns 1.
+TEST_F(PrintMapTest, FailedPageStartDrawsNothingAndSaysSo) {
     const QString file = m_dir.filePath(QStringLiteral("no-such-folder/page.pdf"));
     auto printer = pdfPrinter(file);
     const QImage surface = testSurface(8, 6);
     const CandidateTable table = tableOfNumbers({5}, 1);
     EXPECT_EQ(printMap(printer.get(), {surface, 8, 6, table, {1, 1}, {2, 2}, kRidePen}, m_messages),
-              0);
-    EXPECT_TRUE(m_messages.shown.empty());
+              1);
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].text, QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ"));
+    EXPECT_TRUE(m_messages.shown[0].detail.startsWith(
+        QStringLiteral("Очередь печати «%1» не приняла задание.\n").arg(file)))
+        << m_messages.shown[0].detail.toStdString();
     EXPECT_FALSE(QFile::exists(file));
 }
 

@@ -1010,16 +1010,18 @@ TEST_F(MapWindowTest, PrintingWithoutAPrinterSaysSoInAMessageBox) {
         GTEST_SKIP() << "a default print queue is still found; printing would use it";
     }
     leftClick(QPoint(100, 106));
-    EXPECT_TRUE(opensModal<QMessageBox>([this] { trigger(QStringLiteral("Печать")); },
-                                        [this](QMessageBox& box) {
-                                            EXPECT_EQ(box.text(),
-                                                      QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ"));
-                                            // Empty on the screen: a blank, since Qt
-                                            // would show the program's name for "".
-                                            EXPECT_EQ(box.windowTitle(), QStringLiteral(" "));
-                                            EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
-                                            EXPECT_EQ(box.parentWidget(), window.get());
-                                        }));
+    EXPECT_TRUE(opensModal<QMessageBox>(
+        [this] { trigger(QStringLiteral("Печать")); },
+        [this](QMessageBox& box) {
+            EXPECT_EQ(box.text(), QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ"));
+            // Below it, what the user can do about it.
+            EXPECT_TRUE(box.informativeText().contains(QStringLiteral("http://localhost:631/")));
+            // Empty on the screen: a blank, since Qt
+            // would show the program's name for "".
+            EXPECT_EQ(box.windowTitle(), QStringLiteral(" "));
+            EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+            EXPECT_EQ(box.parentWidget(), window.get());
+        }));
     EXPECT_TRUE(window->listFlags().awaitingDestination);
 }
 
