@@ -69,10 +69,13 @@ constexpr Command kCommands[] = {
     {"render", "render (trip SX SY DX DY|zone X Y|route R) --out FILE.png [--crop] [--scale N]",
      "Draws what the window shows after that query into a PNG file: the map (ff1.dat, or\n"
      "--map FILE) with the trips or routes in the program's pens and order, and circles around\n"
-     "the query's points as on the printed page. route R draws one route as a choice in the\n"
-     "route list does: #I is record I, a number its first record. --crop keeps the drawing\n"
-     "and 20 pixels around it; --scale N (1 to 8) makes every pixel N x N. Prints file, left,\n"
-     "top, width, height, scale and the route list's lines (for route: record and number).",
+     "the query's points as on the printed page. A trip query that shows no direct trip goes\n"
+     "on to the trips with one change, as the window does: each listed as its first route's\n"
+     "number, an arrow and its second's, the best one drawn; records of fewer than 2 points\n"
+     "take no part in a change. route R draws one route as a choice in the route list does:\n"
+     "#I is record I, a number its first record. --crop keeps the drawing and 20 pixels\n"
+     "around it; --scale N (1 to 8) makes every pixel N x N. Prints file, left, top, width,\n"
+     "height, scale and the route list's lines (for route: record and number).",
      "korvane-cli render trip 386 628 955 796 --out trip.png --crop --scale 2", false,
      runRenderCommand},
     {"map", "map FILE",

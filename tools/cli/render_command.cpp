@@ -12,8 +12,10 @@
 #include <ostream>
 #include <string_view>
 
+#include "display/change_drawing.h"
 #include "display/map_image.h"
 #include "display/overlay_drawing.h"
+#include "planning/change_search.h"
 #include "planning/presenter.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
@@ -44,6 +46,25 @@ public:
 private:
     OverlayDrawer& m_drawer;
     std::vector<std::string> m_lines;
+};
+
+// After a trip query the window draws only the best trip with one change; the others wait in the
+// list until a line is chosen. showChangeTrips hands over every trip, best first, so the first
+// one handed over is the one drawn.
+class BestChangeTripOnly final : public ChangeTripPresenter {
+public:
+    explicit BestChangeTripOnly(ChangeTripPresenter& drawer) : m_drawer(drawer) {}
+
+    void drawChangeTrip(const ChangeTrip& trip, bool withWholeRoutes) override {
+        if (!m_drawn) {
+            m_drawn = true;
+            m_drawer.drawChangeTrip(trip, withWholeRoutes);
+        }
+    }
+
+private:
+    ChangeTripPresenter& m_drawer;
+    bool m_drawn = false;
 };
 
 // The bounding rectangle of the pixels where two images of one size and format differ.
@@ -267,6 +288,16 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
         clearOverlays(surfaces);
         searchTrips(session.routes, session.settings, session.table, view.start, view.destination);
         rankAndShowTrips(session.table, session.settings, presenter);
+        if (session.table.shownCount == 0) {
+            // No direct trip shown: the window offers trips with one change, drawn with the
+            // display's own change drawing and listed as "27 → 44".
+            ChangeTable changes;
+            searchChangeTrips(session.routes, session.settings, session.transfer, changes,
+                              view.start, view.destination);
+            ChangeTripDrawer changeDrawer(session.routes, surfaces, view, nullptr);
+            BestChangeTripOnly bestOnly(changeDrawer);
+            showChangeTrips(changes, presenter, bestOnly);
+        }
         circles = {view.start, view.destination};
     } else if (request.query == "zone") {
         view.start = {request.numbers[0], request.numbers[1]};

@@ -26,6 +26,8 @@ QImage composeRendering(const MapSurfaces& surfaces, const std::vector<MapPoint>
 // render (trip SX SY DX DY | zone X Y | route R) --out FILE.png [--crop] [--scale N]
 //        [--map FILE]
 // Runs the query on the map surfaces and the overlay drawing the window uses, exactly as the
-// window's click or route list choice does, and writes the working surface as a PNG file.
+// window's click or route list choice does, and writes the working surface as a PNG file. A trip
+// query that shows no direct trip goes on, as the window's does, to the trips with one change:
+// all of them listed, the best one drawn.
 int runRenderCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
                      std::ostream& err);
