@@ -183,6 +183,10 @@ TEST_F(Render, BadRequestsAndFailures) {
          {"zone", "1", "2", "--out", m_routes + "/x.png", "--map", m_map},
          kExitFailed,
          "could not be written"},
+        {"a folder that is not there",
+         {"zone", "1", "2", "--out", out("no-such-folder/x.png"), "--map", m_map},
+         kExitFailed,
+         "could not be written: there is no folder "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +199,7 @@ TEST_F(Render, BadRequestsAndFailures) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(png));
+    EXPECT_FALSE(std::filesystem::exists(out("no-such-folder")));
 }
 
 // The demo city's trips with one change, rendered as the window shows them after the query.

@@ -74,8 +74,10 @@ constexpr Command kCommands[] = {
      "number, an arrow and its second's, the best one drawn; records of fewer than 2 points\n"
      "take no part in a change. route R draws one route as a choice in the route list does:\n"
      "#I is record I, a number its first record. --crop keeps the drawing and 20 pixels\n"
-     "around it; --scale N (1 to 8) makes every pixel N x N. Prints file, left, top, width,\n"
-     "height, scale and the route list's lines (for route: record and number).",
+     "around it; --scale N (1 to 8) makes every pixel N x N. FILE's folder must exist; FILE is\n"
+     "replaced whole, and when it is a symbolic link the file it names is replaced (the link\n"
+     "stays). Prints file, left, top, width, height, scale and the route list's lines (for\n"
+     "route: record and number).",
      "korvane-cli render trip 386 628 955 796 --out trip.png --crop --scale 2", false,
      runRenderCommand},
     {"map", "map FILE",

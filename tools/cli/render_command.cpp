@@ -339,8 +339,18 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
         err << "render: the picture could not be encoded as PNG\n";
         return kExitFailed;
     }
-    if (!atomicWriteFile(request.outFile, std::string_view(png->constData(), png->size()))) {
-        err << "render: " << request.outFile << " could not be written\n";
+    // A folder named wrong is a typing slip to be told about, not a folder to make.
+    const std::filesystem::path outFolder = std::filesystem::path(request.outFile).parent_path();
+    std::error_code folderError;
+    if (!outFolder.empty() && !std::filesystem::is_directory(outFolder, folderError)) {
+        err << "render: " << request.outFile << " could not be written: there is no folder "
+            << outFolder.string() << "\n";
+        return kExitFailed;
+    }
+    std::string reason;
+    if (!atomicWriteFile(request.outFile, std::string_view(png->constData(), png->size()),
+                         &reason)) {
+        err << "render: " << request.outFile << " could not be written (" << reason << ")\n";
         return kExitFailed;
     }
 
