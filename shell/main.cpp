@@ -21,6 +21,7 @@
 #include "shell/display_guard.h"
 #include "shell/map_window.h"
 #include "shell/route_file_notice.h"
+#include "shell/route_names.h"
 #include "shell/splash_dialog.h"
 #include "shell/world_file.h"
 
@@ -29,6 +30,8 @@ namespace {
 constexpr const char* kMapFile = "ff1.dat";
 constexpr const char* kRouteFile = "Bus.tx2";
 constexpr const char* kWorldFile = "ff1.wld";  // the map's scale, when there is one
+// The routes' long names, which the GTFS import writes beside the routes it makes.
+constexpr const char* kRouteMappingFile = "routes-mapping.csv";
 constexpr int kMapRefusedExitCode = 1;
 constexpr int kMapMissingExitCode = 2;
 
@@ -149,6 +152,7 @@ int main(int argc, char* argv[]) {
         return kMapRefusedExitCode;
     }
     window->setMetresPerPixel(readWorldFileScale(kWorldFile));
+    window->setRouteNames(readRouteLongNames(kRouteMappingFile));
     window->showMaximized();
 
     // The splash window is modal over the map window: the map is painted but takes no input

@@ -408,30 +408,65 @@ void MapWindow::leftClick(QPoint position) {
     rankAndShowTrips(m_candidates, m_settings, *m_presenter);
     m_flags.awaitingDestination = false;
     showStartMarker();
-    if (m_candidates.shownCount == 0) {
+    const bool changesSearched = m_candidates.shownCount == 0;
+    if (changesSearched) {
         offerChangeTrips();
     }
-    if (RouteListWindow* list = routeList()) {
-        // Line k stands for slot k: each line tells its trip's walks, ride and score.
-        for (int32_t k = 0; k < m_candidates.shownCount && k < list->listBox()->count(); ++k) {
-            list->setLineToolTip(k,
-                                 tripToolTip(m_routes, m_candidates.slots[static_cast<size_t>(k)],
-                                             m_metresPerPixel));
-        }
-        if (list->listBox()->count() == 0) {
-            list->setPlaceholder(noTripsText());
-        }
+    RouteListWindow* list = routeList();
+    if (list == nullptr) {
+        return;
+    }
+    // Line k stands for slot k, or for change trip k: each line tells its trip's walks, rides
+    // and score.
+    const int lines = list->listBox()->count();
+    for (int32_t k = 0; k < m_candidates.shownCount && k < lines; ++k) {
+        list->setLineToolTip(k, tripToolTip(m_routes, m_candidates.slots[static_cast<size_t>(k)],
+                                            m_metresPerPixel, m_routeNames));
+    }
+    for (int32_t k = 0; m_listShowsChanges && k < m_changes.count && k < lines; ++k) {
+        list->setLineToolTip(k, changeTripToolTip(m_routes, m_changes.trips[static_cast<size_t>(k)],
+                                                  m_metresPerPixel, m_routeNames));
+    }
+    // A search cut short says so, below whatever it found: a looser threshold would only give
+    // it more to weigh.
+    if (changesSearched && !m_changes.complete) {
+        list->setPlaceholder(changeSearchCutShortText());
+    } else if (lines == 0) {
+        list->setPlaceholder(noTripsText());
     }
 }
 
-// No single route will do: the trips with one change take the list, drawn like the trips.
+// No single route will do: the trips with one change take the list, best first. Only the best
+// is drawn, without its whole routes: ten of them over one another are a tangle on a real
+// city's map. A chosen line draws its own trip.
 void MapWindow::offerChangeTrips() {
-    searchChangeTrips(m_routes, m_settings, m_transfer, m_changes, m_state.start,
-                      m_state.destination);
-    ChangeTripDrawer drawer(m_routes, m_surfaces, m_state,
-                            [this](const QRect& drawn) { m_view->update(drawn); });
-    showChangeTrips(m_changes, *m_presenter, drawer);
-    m_listShowsChanges = m_changes.count > 0;
+    if (m_changeSearch) {
+        m_changeSearch(m_changes, m_state.start, m_state.destination);
+    } else {
+        searchChangeTrips(m_routes, m_settings, m_transfer, m_changes, m_state.start,
+                          m_state.destination);
+    }
+    const int32_t count = std::clamp(m_changes.count, 0, kMaxChangeTrips);
+    for (int32_t k = 0; k < count; ++k) {
+        m_presenter->addRouteLine(changeLine(m_changes.trips[static_cast<size_t>(k)]));
+    }
+    if (count > 0) {
+        ChangeTripDrawer(m_routes, m_surfaces, m_state, [this](const QRect& drawn) {
+            m_view->update(drawn);
+        }).drawChangeTrip(m_changes.trips[0], false);
+    }
+    m_listShowsChanges = count > 0;
+}
+
+// The lines of a zone query or of the listing name their routes: line k stands for slot k.
+void MapWindow::nameListedRoutes() {
+    if (RouteListWindow* list = routeList()) {
+        for (int k = 0; k < list->listBox()->count() && k < kMaxRoutes; ++k) {
+            list->setLineToolTip(
+                k, routeToolTip(m_routes, m_candidates.slots[static_cast<size_t>(k)].routeIndex,
+                                m_routeNames));
+        }
+    }
 }
 
 void MapWindow::leftRelease() {
@@ -454,6 +489,7 @@ void MapWindow::rightClick(QPoint position) {
     // the next left release.
     m_flags.awaitingDestination = false;
     showStartMarker();
+    nameListedRoutes();
     if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {
         list->setPlaceholder(noZoneRoutesText());
     }
@@ -473,6 +509,12 @@ QString MapWindow::noZoneRoutesText() {
         "зо\u00ADны за\u00ADхва\u00ADта» в Па\u00ADра\u00ADмет\u00ADрах");
 }
 
+QString MapWindow::changeSearchCutShortText() {
+    return QStringLiteral(
+        "По\u00ADиск пе\u00ADре\u00ADса\u00ADдок пре\u00ADрван: он за\u00ADнял слиш\u00ADком "
+        "мно\u00ADго вре\u00ADме\u00ADни");
+}
+
 QString MapWindow::noRoutesText() {
     return QStringLiteral(
         "Мар\u00ADшру\u00ADтов нет: файл Bus.tx2 пуст или не про\u00ADчи\u00ADтан");
@@ -485,15 +527,17 @@ void MapWindow::showStartMarker() {
 
 RouteListWindow* MapWindow::createRouteList() {
     auto* list = new RouteListWindow(this, [this](int line) { chooseRouteLine(line); });
+    list->setWidestAllowed(m_view->width());
     list->move(m_view->mapToGlobal(QPoint(0, 0)));
     list->show();
     return list;
 }
 
 // At the top-left corner of the map view (the client area, below the menu bar), wherever the
-// window is moved, resized, maximised or restored.
+// window is moved, resized, maximised or restored; never wider than the view.
 void MapWindow::placeRouteList() {
     if (RouteListWindow* list = routeList()) {
+        list->setWidestAllowed(m_view->width());
         const QPoint corner = m_view->mapToGlobal(QPoint(0, 0));
         if (list->pos() != corner) {
             list->move(corner);
@@ -527,6 +571,7 @@ void MapWindow::listRoutesCommand() {
     m_listShowsChanges = false;
     listAllRoutes(m_routes, m_candidates, *m_presenter, m_flags);
     showStartMarker();
+    nameListedRoutes();
     if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {
         list->setPlaceholder(noRoutesText());
     }

@@ -2,6 +2,7 @@
 #include <QCursor>
 #include <QMainWindow>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "settings/transfer_settings.h"
 #include "shell/map_view.h"
 #include "shell/route_list_window.h"
+#include "shell/route_names.h"
 #include "shell/scroll_requests.h"
 #include "shell/shell_presenter.h"
 
@@ -71,7 +73,7 @@ public:
     const ListFlags& listFlags() const { return m_flags; }
     const CandidateTable& candidates() const { return m_candidates; }
     // The trips with one change of the last trip query that showed no direct trip; the route
-    // list holds them while listShowsChanges().
+    // list holds them while listShowsChanges(). Only the first is drawn until a line is chosen.
     const ChangeTable& changeTrips() const { return m_changes; }
     bool listShowsChanges() const { return m_listShowsChanges; }
     const MapSurfaces& surfaces() const { return m_surfaces; }
@@ -86,11 +88,22 @@ public:
 
     // The map's scale, when a world file gives it: trip tooltips then tell metres.
     void setMetresPerPixel(std::optional<double> metres) { m_metresPerPixel = metres; }
+    // The routes' long names, when the city has them: every line's tooltip names its routes.
+    void setRouteNames(RouteNames names) { m_routeNames = std::move(names); }
+
+    // How the trips with one change are searched: searchChangeTrips on the window's routes and
+    // settings unless replaced (tests put in a search that is cut short, which no small table
+    // makes happen).
+    using ChangeSearch =
+        std::function<void(ChangeTable& table, MapPoint start, MapPoint destination)>;
+    void setChangeSearch(ChangeSearch search) { m_changeSearch = std::move(search); }
 
     // The texts an empty route list shows after a query that found nothing.
     static QString noTripsText();
     static QString noZoneRoutesText();
     static QString noRoutesText();
+    // What the list says when the search for trips with one change was cut short.
+    static QString changeSearchCutShortText();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -124,6 +137,7 @@ private:
     void placeRouteList();
     void showStartMarker();
     void offerChangeTrips();
+    void nameListedRoutes();
 
     // MapViewInput: the handlers of the map view's pointer and wheel events.
     void leftClick(QPoint position) override;
@@ -147,6 +161,8 @@ private:
     bool m_listShowsChanges = false;  // the route list holds m_changes, line k trip k
     bool m_surfacesMade = false;
     std::optional<double> m_metresPerPixel;
+    RouteNames m_routeNames;
+    ChangeSearch m_changeSearch;
 
     MapView* m_view = nullptr;
     QScrollBar* m_verticalBar = nullptr;

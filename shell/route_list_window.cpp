@@ -5,16 +5,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextOption>
 #include <algorithm>
+#include <limits>
 
 #include "shell/dialog_units.h"
 
 namespace {
 
 // The window's layout in dialog units, with its 8-point font: 36 x 163, the list box at 4,4 with
-// 28 x 155.
+// 28 x 155; wider lines widen both by as much.
 constexpr int kFontPoints = 8;
 constexpr int kWindowWidth = 36;
 constexpr int kWindowHeight = 163;
@@ -73,7 +75,8 @@ int RouteListBox::chosenLine() const {
 
 void RouteListBox::setPlaceholder(const QString& text) {
     m_placeholder = text;
-    // The narrow list breaks the text into short rows; the pointer resting on it shows it whole.
+    // The narrow list breaks the text into short rows; the pointer resting on it shows it whole
+    // (the lines have tooltips of their own).
     setToolTip(text);
     viewport()->update();
 }
@@ -92,11 +95,17 @@ void RouteListBox::chooseIfMoved(int before) {
 
 void RouteListBox::paintEvent(QPaintEvent* event) {
     QListWidget::paintEvent(event);
-    if (count() != 0 || m_placeholder.isEmpty()) {
+    if (m_placeholder.isEmpty()) {
         return;
     }
+    QRectF area = QRectF(viewport()->rect()).adjusted(2, 2, -2, -2);
+    if (count() != 0) {
+        area.setTop(visualItemRect(item(count() - 1)).bottom() + 1 + area.top());
+        if (area.height() < fontMetrics().height()) {
+            return;  // the lines fill the view: the tooltip of the space below them still tells
+        }
+    }
     QPainter painter(viewport());
-    const QRectF area = QRectF(viewport()->rect()).adjusted(2, 2, -2, -2);
     QFont font = this->font();
     const auto widestWord = [this](const QFont& f) {
         const QFontMetricsF metrics(f);
@@ -151,7 +160,8 @@ void RouteListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 RouteListWindow::RouteListWindow(QWidget* owner, std::function<void(int)> chosen)
-    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint),
+      m_widestAllowed(std::numeric_limits<int>::max()) {
     // A dialog rather than a tool window: Qt lets the owner's window shortcuts act while a tool
     // window has the keyboard, and the map window's accelerators must not act here.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -167,6 +177,9 @@ RouteListWindow::RouteListWindow(QWidget* owner, std::function<void(int)> chosen
 void RouteListWindow::clearLines() {
     m_list->clear();
     m_list->setPlaceholder(QString());
+    m_widestLine = 0;
+    m_linesHeight = 0;
+    fitWidth();
 }
 
 void RouteListWindow::setLineToolTip(int line, const QString& text) {
@@ -177,8 +190,40 @@ void RouteListWindow::setPlaceholder(const QString& text) {
     m_list->setPlaceholder(text);
 }
 
+void RouteListWindow::setWidestAllowed(int pixels) {
+    if (pixels != m_widestAllowed) {
+        m_widestAllowed = pixels;
+        fitWidth();
+    }
+}
+
 void RouteListWindow::addLine(const QString& text) {
     m_list->addItem(text);
+    // Measured as the list's own delegate lays the line out (text and its margins), one line at
+    // a time: the listing adds 800.
+    const QSize line = m_list->sizeHintForIndex(m_list->model()->index(m_list->count() - 1, 0));
+    m_linesHeight += line.height();
+    m_widestLine = std::max(m_widestLine, line.width());
+    fitWidth();
+}
+
+// The list box keeps its place and its margins in the window; only the two widths change.
+// A line needs its own width inside the frame, and beside it the vertical scroll bar once the
+// lines no longer fit the height: without room for both, the delegate would cut the line short
+// with an ellipsis.
+void RouteListWindow::fitWidth() {
+    const DialogUnits units(font());
+    const int narrowest = units.x(kWindowWidth);
+    const int besideList = narrowest - units.x(kListWidth);
+    const int frame = 2 * m_list->frameWidth();
+    const bool scrolls = m_linesHeight > m_list->height() - frame;
+    const int bar = scrolls ? m_list->verticalScrollBar()->sizeHint().width() : 0;
+    const int wanted = std::max(narrowest, m_widestLine + frame + bar + besideList);
+    const int width = std::max(narrowest, std::min(wanted, m_widestAllowed));
+    if (width != this->width()) {
+        setFixedSize(width, height());
+        m_list->resize(width - besideList, m_list->height());
+    }
 }
 
 void RouteListWindow::keyPressEvent(QKeyEvent* event) {

@@ -69,10 +69,17 @@ void Oracle::tripQuery(MapPoint start, MapPoint destination) {
     wholeRoutes = false;
     listsChanges = false;
     if (table->shownCount == 0) {
+        // As the window does: every trip listed, only the best drawn until a line is chosen.
         searchChangeTrips(*routes, settings, transfer, *changes, start, destination);
-        ChangeTripDrawer changeDrawer(*routes, surfaces, state, nullptr);
-        showChangeTrips(*changes, *this, changeDrawer);
-        listsChanges = changes->count > 0;
+        const int32_t count = std::clamp(changes->count, 0, kMaxChangeTrips);
+        for (int32_t k = 0; k < count; ++k) {
+            addRouteLine(changeLine(changes->trips[static_cast<size_t>(k)]));
+        }
+        if (count > 0) {
+            ChangeTripDrawer(*routes, surfaces, state, nullptr)
+                .drawChangeTrip(changes->trips[0], false);
+        }
+        listsChanges = count > 0;
     }
 }
 
@@ -340,7 +347,7 @@ std::optional<std::pair<MapPoint, MapPoint>> Desktop::findTripQuery(int least) c
     return std::nullopt;
 }
 
-std::optional<std::pair<MapPoint, MapPoint>> Desktop::findChangeQuery() const {
+std::optional<std::pair<MapPoint, MapPoint>> Desktop::findChangeQuery(int least) const {
     // Beside a point of one route, to beside a point of another well away from it.
     for (int i = 0; i < oracle.routes->routeCount; ++i) {
         const RouteRecord& first = oracle.routes->records[static_cast<size_t>(i)];
@@ -357,7 +364,7 @@ std::optional<std::pair<MapPoint, MapPoint>> Desktop::findChangeQuery() const {
                             400) {
                         continue;
                     }
-                    if (oracle.changeTrips(start, destination) > 0) {
+                    if (oracle.changeTrips(start, destination) >= least) {
                         return std::pair{start, destination};
                     }
                 }
@@ -372,12 +379,19 @@ void Desktop::parkPointer() const {
 }
 
 std::vector<QPoint> Desktop::listedLines() const {
+    std::vector<QPoint> centres;
+    for (const ListedLine& line : listedLineInk(session->screenshot())) {
+        centres.push_back(line.centre);
+    }
+    return centres;
+}
+
+std::vector<Desktop::ListedLine> Desktop::listedLineInk(const QImage& screen) const {
     const QRect list = routeListArea();
-    std::vector<QPoint> lines;
+    std::vector<ListedLine> lines;
     if (list.isEmpty()) {
         return lines;
     }
-    const QImage screen = session->screenshot();
     const auto dark = [&screen](int x, int y) { return qGray(screen.pixel(x, y)) < 128; };
     const int middle = list.center().y();
     int left = list.left();
@@ -393,6 +407,10 @@ std::vector<QPoint> Desktop::listedLines() const {
     while (bottom > top && !dark(column, bottom)) {
         --bottom;
     }
+    int right = list.right();
+    while (right > left && !dark(right, middle)) {
+        --right;
+    }
     int runStart = -1;
     for (int y = top + 2; y <= bottom - 2; ++y) {
         bool text = false;
@@ -402,9 +420,47 @@ std::vector<QPoint> Desktop::listedLines() const {
         if (text && runStart < 0) {
             runStart = y;
         } else if (!text && runStart >= 0) {
-            lines.emplace_back(left + 10, (runStart + y - 1) / 2);
+            ListedLine line{QPoint(left + 10, (runStart + y - 1) / 2), QRect(), right};
+            for (int row = runStart; row < y; ++row) {
+                for (int x = left + 1; x < right; ++x) {
+                    if (dark(x, row)) {
+                        line.ink |= QRect(x, row, 1, 1);
+                    }
+                }
+            }
+            lines.push_back(line);
             runStart = -1;
         }
     }
     return lines;
+}
+
+QString Desktop::waitForTooltip(QPoint at) const {
+    const QStringList before = session->windowsOf(run->pid());
+    session->moveTo(at);
+    QString tooltip;
+    waitFor([&] {
+        for (const QString& window : session->windowsOf(run->pid())) {
+            if (!before.contains(window)) {
+                tooltip = window;
+            }
+        }
+        return !tooltip.isEmpty();
+    });
+    return tooltip;
+}
+
+int Desktop::textRows(const QImage& screen, const QRect& area) {
+    const QRect inside = area.intersected(screen.rect());
+    int rows = 0;
+    bool inText = false;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        bool text = false;
+        for (int x = inside.left(); x <= inside.right() && !text; ++x) {
+            text = qGray(screen.pixel(x, y)) < 100;
+        }
+        rows += text && !inText ? 1 : 0;
+        inText = text;
+    }
+    return rows;
 }

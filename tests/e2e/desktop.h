@@ -119,13 +119,27 @@ protected:
     // walking legs show, both clickable, where the query shows from `least` to kListedAtMost
     // trips; none when the visible map has no such pair.
     std::optional<std::pair<MapPoint, MapPoint>> findTripQuery(int least) const;
-    // A query between two visible points that shows no direct trip and lists changes.
-    std::optional<std::pair<MapPoint, MapPoint>> findChangeQuery() const;
+    // A query between two visible points that shows no direct trip and lists at least `least`
+    // trips with one change.
+    std::optional<std::pair<MapPoint, MapPoint>> findChangeQuery(int least = 1) const;
     // Moves the pointer out of the screenshots' way, over the vertical scroll bar.
     void parkPointer() const;
     // The route list's lines as seen on the screen: each run of rows with dark (text) pixels at
     // the left of the list box, inside its black frame. Gives their centres, top to bottom.
     std::vector<QPoint> listedLines() const;
+    // The same lines on a screenshot, each with the rectangle its dark (text) pixels take and
+    // the column of the list box's right frame.
+    struct ListedLine {
+        QPoint centre;
+        QRect ink;
+        int frameRight = 0;
+    };
+    std::vector<ListedLine> listedLineInk(const QImage& screen) const;
+    // Moves the pointer to a point and waits for a tooltip: the window of the program that comes
+    // up, or an empty text.
+    QString waitForTooltip(QPoint at) const;
+    // How many rows of text (runs of rows with dark pixels) the area of the screen shows.
+    static int textRows(const QImage& screen, const QRect& area);
 
     std::unique_ptr<XSession> session;
     std::unique_ptr<KorvaneRun> run;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +17,14 @@
 #include "tests/e2e/korvane_run.h"
 
 namespace {
+
+std::string testName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+void keep(const QImage& screen, const char* what) {
+    screen.save(QString::fromStdString("e2e-" + testName() + "-" + what + ".png"));
+}
 
 TEST_F(Desktop, ComesUpMaximisedAndTheSplashGoesAfterTwoSeconds) {
     const QString state = session->propertyOf(mapWindow, QStringLiteral("_NET_WM_STATE"));
@@ -63,9 +73,33 @@ TEST_F(Desktop, TripQueryFillsTheListAndAChosenLineDrawsItsRoute) {
     EXPECT_GT(countColour(session->screenshot(), kBlack), 5);
 }
 
-TEST_F(Desktop, AQueryWithNoDirectTripListsAndDrawsTripsWithOneChange) {
-    const std::optional<std::pair<MapPoint, MapPoint>> query = findChangeQuery();
-    ASSERT_TRUE(query) << "no query with changes in the visible part of the demo city";
+// How wide the text of a line is in dark pixels, drawn here in the route list's font: the
+// width its line must show on the screen when nothing of it is cut off.
+int inkWidth(const QString& text) {
+    QImage image(600, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"), 8);
+        font.setStyleHint(QFont::SansSerif);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(20, 40), text);
+    }
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink.width();
+}
+
+TEST_F(Desktop, AQueryWithNoDirectTripListsTripsWithOneChangeAndDrawsTheBest) {
+    const std::optional<std::pair<MapPoint, MapPoint>> query = findChangeQuery(2);
+    ASSERT_TRUE(query) << "no query with two changes in the visible part of the demo city";
     const auto [start, destination] = *query;
 
     session->click(onScreen(start), 1);
@@ -75,19 +109,44 @@ TEST_F(Desktop, AQueryWithNoDirectTripListsAndDrawsTripsWithOneChange) {
     oracle.tripQuery(start, destination);
     ASSERT_TRUE(oracle.listsChanges);
     EXPECT_EQ(oracle.table->shownCount, 0);
+    // The best trip alone is drawn, as the oracle draws it.
     EXPECT_EQ(settleOn(oracle.surfaces.working, "changes"), 0);
     const QImage changes = session->screenshot();
+    keep(changes, "changes");
     EXPECT_TRUE(colourNear(changes, start, kWalkRed, 2));
     EXPECT_TRUE(colourNear(changes, destination, kWalkRed, 2));
     EXPECT_GT(countColour(changes, kRideGreen), 20);
-    const std::vector<QPoint> lines = listedLines();
-    EXPECT_EQ(lines.size(), oracle.lines.size());
-    ASSERT_FALSE(lines.empty());
+    const std::vector<ListedLine> lines = listedLineInk(changes);
+    ASSERT_EQ(lines.size(), oracle.lines.size());
+    ASSERT_GE(lines.size(), 2u);
 
-    // The first line: that trip alone, with both whole routes.
-    session->click(lines.front(), 1);
+    // Every line is shown whole: its text as wide as the text itself, with the list's own
+    // margin left between it and the right frame (a line cut short ends in an ellipsis, and the
+    // text would be narrower).
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QString text = QString::fromStdString(oracle.lines[i]);
+        SCOPED_TRACE(oracle.lines[i]);
+        EXPECT_NEAR(lines[i].ink.width(), inkWidth(text), 2);
+        EXPECT_GE(lines[i].frameRight - lines[i].ink.right(), 3)
+            << "the text reaches the list's right edge";
+    }
+
+    // The best line's tooltip tells the whole trip, a fact a row: both routes, three walks,
+    // two rides, the penalty and the score.
+    const QString tooltip = waitForTooltip(lines.front().centre);
+    ASSERT_FALSE(tooltip.isEmpty()) << "no tooltip";
+    QImage withTooltip;
+    EXPECT_TRUE(waitFor([&] {
+        withTooltip = session->screenshot();
+        return textRows(withTooltip, session->geometryOf(tooltip).adjusted(3, 3, -3, -3)) >= 9;
+    })) << "the tooltip shows "
+        << textRows(withTooltip, session->geometryOf(tooltip)) << " rows of text";
+    keep(withTooltip, "change-tooltip");
+
+    // The second line: that trip alone, with both whole routes.
+    session->click(lines[1].centre, 1);
     parkPointer();
-    oracle.choose(0);
+    oracle.choose(1);
     EXPECT_EQ(settleOn(oracle.surfaces.working, "chosen change"), 0);
     EXPECT_GT(countColour(session->screenshot(), kBlack), 5);
 }

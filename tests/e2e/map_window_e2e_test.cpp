@@ -334,17 +334,8 @@ TEST_F(MapWindowDesktop, StartMarkerIsDrawnOverTheViewAndTheChosenLineIsHighligh
     }
 
     // A pointer resting on a line shows its tooltip: one more window of the program.
-    const QStringList before = session->windowsOf(run->pid());
-    session->moveTo(lines[0]);
-    QString tooltip;
-    EXPECT_TRUE(waitFor([&] {
-        for (const QString& window : session->windowsOf(run->pid())) {
-            if (!before.contains(window)) {
-                tooltip = window;
-            }
-        }
-        return !tooltip.isEmpty();
-    })) << "no tooltip";
+    const QString tooltip = waitForTooltip(lines[0]);
+    EXPECT_FALSE(tooltip.isEmpty()) << "no tooltip";
     // Kept once the tooltip has painted its text.
     QImage withTooltip;
     EXPECT_TRUE(waitFor([&] {

@@ -797,9 +797,30 @@ TEST_F(MapWindowTest, TripLinesTellWalksRideAndScore) {
                       expected.toStdString());
         }
     }
-    // Zone queries and the listing list whole routes, without trip tooltips.
+}
+
+// The lines of a zone query and of the listing name their routes, with the long name where the
+// city has one; a trip's line names its route the same way.
+TEST_F(MapWindowTest, RouteLinesNameTheirRoutes) {
+    window->setRouteNames({{5, QStringLiteral("Набережная — Вокзал")}, {3, QStringLiteral("3")}});
+    const auto tooltips = [this] {
+        std::vector<std::string> out;
+        const QListWidget* list = window->routeList()->listBox();
+        for (int i = 0; i < list->count(); ++i) {
+            out.push_back(list->item(i)->toolTip().toStdString());
+        }
+        return out;
+    };
     rightClick(QPoint(400, 100));
-    EXPECT_TRUE(window->routeList()->listBox()->item(0)->toolTip().isEmpty());
+    EXPECT_EQ(tooltips(), (std::vector<std::string>{"Маршрут 5\nНабережная — Вокзал"}));
+    trigger(QStringLiteral("Маршруты"));
+    EXPECT_EQ(tooltips(), (std::vector<std::string>{"Маршрут 5\nНабережная — Вокзал", "Маршрут 12",
+                                                    "Маршрут 27", "Маршрут 3\n3"}));
+    leftClick(QPoint(100, 106));
+    leftClick(QPoint(700, 106));
+    ASSERT_EQ(lines(*window), (std::vector<std::string>{"5", "12"}));
+    EXPECT_TRUE(tooltips()[0].starts_with("Маршрут 5\nНабережная — Вокзал\nпешком до посадки: "));
+    EXPECT_TRUE(tooltips()[1].starts_with("Маршрут 12\nпешком до посадки: "));
 }
 
 TEST(TripToolTip, TellsTheDirectionsOfARouteApart) {
@@ -827,6 +848,37 @@ TEST(TripToolTip, TellsTheDirectionsOfARouteApart) {
               "пешком от высадки: 0 пикс.\nоценка: 299 ‰");
     trip.score = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(tripToolTip(routes, trip, 2.0).endsWith(QStringLiteral("оценка: — ‰")));
+
+    const RouteNames names{{7, QStringLiteral("Вокзал — Завод, через центр")}};
+    EXPECT_EQ(routeToolTip(routes, 2, names).toStdString(),
+              "Маршрут 7, обратно\nВокзал — Завод, через центр");
+    EXPECT_EQ(routeToolTip(routes, 1, names).toStdString(), "Маршрут 9");
+    EXPECT_TRUE(routeToolTip(routes, 4, names).isEmpty()) << "past the table";
+
+    // A change from route 7's way there to ring 9, in the order travelled; the penalty is
+    // told in the unit of the walks.
+    ChangeTrip change;
+    change.firstRoute = 0;
+    change.firstNumber = 7;
+    change.secondRoute = 1;
+    change.secondNumber = 9;
+    change.boarding.walk = 6;
+    change.firstRide = 400.4;
+    change.changeWalk = 3.6;
+    change.penalty = 60;
+    change.secondRide = 1200;
+    change.alighting.walk = 10.4;
+    change.score = 0.2291;
+    EXPECT_EQ(changeTripToolTip(routes, change, 2.5, names).toStdString(),
+              "Маршрут 7, туда\nВокзал — Завод, через центр\nпешком до посадки: 15 м\n"
+              "в маршрутке: 1001 м\nпересадка на маршрут 9\nпешком на пересадке: 9 м\n"
+              "штраф за пересадку: 150 м\nв маршрутке: 3000 м\nпешком от высадки: 26 м\n"
+              "оценка: 229 ‰");
+    EXPECT_EQ(changeTripToolTip(routes, change, std::nullopt).toStdString(),
+              "Маршрут 7, туда\nпешком до посадки: 6 пикс.\nв маршрутке: 400 пикс.\n"
+              "пересадка на маршрут 9\nпешком на пересадке: 4 пикс.\n"
+              "штраф за пересадку: 60 пикс.\nв маршрутке: 1200 пикс.\n"
+              "пешком от высадки: 10 пикс.\nоценка: 229 ‰");
 }
 
 // A query that finds nothing says so in the empty list; the text is no line.
@@ -956,6 +1008,7 @@ TEST_F(MapWindowTest, RouteListWindow) {
     EXPECT_TRUE(routeList->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(routeList->pos(), view->mapToGlobal(QPoint(0, 0)));
 
+    // Empty, it has its narrowest size.
     const DialogUnits units(dialogFont(8));
     EXPECT_EQ(routeList->size(), QSize(units.x(36), units.y(163)));
     EXPECT_EQ(routeList->listBox()->geometry(), units.rect(4, 4, 28, 155));
@@ -980,6 +1033,122 @@ TEST_F(MapWindowTest, RouteListWindow) {
     routeList->close();
     QApplication::processEvents();
     EXPECT_TRUE(routeList->isVisible());
+}
+
+// Whether line row of the list shows its text whole: the same pixels as the line in a list
+// wide enough for any text, and nothing of it beyond the list's viewport. A line cut short is
+// drawn with an ellipsis, which the wide list does not draw.
+::testing::AssertionResult shownWhole(const QListWidget& list, int row) {
+    RouteListBox wide([](int) {});
+    wide.setFont(list.font());
+    wide.setFrameStyle(list.frameStyle());
+    wide.resize(2000, 200);
+    wide.addItem(list.item(row)->text());
+    const QRect shownRect = list.visualItemRect(list.item(row));
+    const QRect wideRect = wide.visualItemRect(wide.item(0));
+    const QImage shown = list.viewport()->grab(shownRect).toImage();
+    const QImage reference = wide.viewport()->grab(wideRect).toImage();
+    const QRgb ground = wide.viewport()->palette().color(QPalette::Base).rgb() & 0xFFFFFF;
+    const int width = list.viewport()->width();
+    for (int y = 0; y < reference.height(); ++y) {
+        for (int x = width; x < reference.width(); ++x) {
+            if ((reference.pixel(x, y) & 0xFFFFFF) != ground) {
+                return ::testing::AssertionFailure() << "the text runs past x = " << width;
+            }
+        }
+    }
+    if (shown.size() != QSize(width, reference.height()) ||
+        shown != reference.copy(0, 0, width, reference.height())) {
+        return ::testing::AssertionFailure() << "the line is drawn otherwise than whole";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(MapWindowTest, RouteListGrowsToItsWidestLineAndNarrowsAgain) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    leftClick(QPoint(100, 106));
+    RouteListWindow* routeList = window->routeList();
+    ASSERT_NE(routeList, nullptr);
+    RouteListBox* list = routeList->listBox();
+    const DialogUnits units(dialogFont(8));
+    const QSize narrow(units.x(36), units.y(163));
+    const QRect narrowList = units.rect(4, 4, 28, 155);
+    const auto fill = [routeList](const std::vector<QString>& texts) {
+        routeList->clearLines();
+        for (const QString& text : texts) {
+            routeList->addLine(text);
+        }
+        QApplication::processEvents();
+    };
+    const auto allWhole = [list] {
+        for (int row = 0; row < list->count(); ++row) {
+            if (!list->viewport()->rect().intersects(list->visualItemRect(list->item(row)))) {
+                continue;  // scrolled out of view
+            }
+            if (auto whole = shownWhole(*list, row); !whole) {
+                return whole << " (line " << row << ", " << list->item(row)->text().toStdString()
+                             << ")";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    struct Case {
+        const char* name;
+        std::vector<QString> texts;
+        bool wider;  // than the narrow list
+    };
+    std::vector<QString> many;  // more than the list's height holds: with the scroll bar
+    for (int i = 0; i < 60; ++i) {
+        many.push_back(QString::number(340 + i));
+    }
+    std::vector<QString> manyChanges;
+    for (int i = 0; i < 30; ++i) {
+        manyChanges.push_back(QStringLiteral("271 → %1").arg(360 + i));
+    }
+    const Case cases[] = {
+        {"route numbers", {QStringLiteral("5"), QStringLiteral("12"), QStringLiteral("27")}, false},
+        {"changes", {QStringLiteral("19 → 96"), QStringLiteral("19 → 355")}, true},
+        {"changes between large numbers", {QStringLiteral("271 → 388")}, true},
+        {"a short line again", {QStringLiteral("5")}, false},
+        {"many numbers", many, false},
+        {"many changes", manyChanges, true},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(c.texts);
+        EXPECT_EQ(routeList->pos(), view->mapToGlobal(QPoint(0, 0))) << "it keeps its place";
+        EXPECT_EQ(routeList->height(), narrow.height());
+        EXPECT_EQ(list->geometry().topLeft(), narrowList.topLeft());
+        EXPECT_EQ(list->height(), narrowList.height());
+        // The margins beside the list stay those of the narrow window.
+        EXPECT_EQ(routeList->width() - list->width(), narrow.width() - narrowList.width());
+        if (c.wider) {
+            EXPECT_GT(routeList->width(), narrow.width());
+        } else if (c.texts.size() < 10) {
+            EXPECT_EQ(routeList->size(), narrow);
+        }
+        EXPECT_TRUE(allWhole());
+        EXPECT_EQ(list->verticalScrollBar()->isVisible(), c.texts.size() > 20);
+    }
+    EXPECT_EQ(routeList->size(), narrow) << "emptied, it is narrow again";
+
+    // Never wider than its limit, which the map window keeps at the map view's width (the menu
+    // bar keeps the window itself far wider than any line): a narrower limit cuts the lines, not
+    // the view; below the narrow width it does not go.
+    fill({QStringLiteral("271 → 388")});
+    const int wide = routeList->width();
+    EXPECT_LE(wide, view->width());
+    routeList->setWidestAllowed(wide - 10);
+    EXPECT_EQ(routeList->width(), wide - 10);
+    EXPECT_FALSE(allWhole());
+    routeList->setWidestAllowed(10);
+    EXPECT_EQ(routeList->size(), narrow);
+    window->resize(window->width() - 20, window->height());
+    QApplication::processEvents();
+    EXPECT_EQ(routeList->width(), wide) << "the view's width is the limit again";
+    EXPECT_TRUE(allWhole());
 }
 
 TEST_F(MapWindowTest, CommandsOpenTheirWindows) {
