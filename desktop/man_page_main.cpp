@@ -1,12 +1,13 @@
 // korvane-cli-man-page TEMPLATE OUT: writes korvane-cli's manual page from the template and the
 // program's --help text.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "desktop/man_page.h"
 #include "korvane_version.h"
-#include "settings/atomic_file.h"
+#include "settings/regular_file.h"
 #include "tools/cli/korvane_cli.h"
 
 int main(int argc, char** argv) {
@@ -14,14 +15,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: korvane-cli-man-page TEMPLATE OUT\n");
         return 2;
     }
-    const std::optional<std::string> pageTemplate = readWholeFile(argv[1]);
-    if (!pageTemplate) {
-        std::fprintf(stderr, "korvane-cli-man-page: cannot read %s\n", argv[1]);
+    const FileRead pageTemplate = readRegularFile(argv[1], uint64_t{1} << 30);
+    if (!pageTemplate.ok()) {
+        std::fprintf(stderr, "korvane-cli-man-page: cannot read %s: %s\n", argv[1],
+                     pageTemplate.reason.c_str());
         return 1;
     }
     std::string page;
     std::string why;
-    if (!writeManPage(helpText(), *pageTemplate, kKorvaneVersion, page, why)) {
+    if (!writeManPage(helpText(), pageTemplate.data, kKorvaneVersion, page, why)) {
         std::fprintf(stderr, "korvane-cli-man-page: %s\n", why.c_str());
         return 1;
     }

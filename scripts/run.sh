@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh
-# The tests and benchmarks stay out of this build; scripts/test.sh turns them back on.
-cmake --preset default -DKORVANE_TESTS=OFF -DKORVANE_BENCHMARKS=OFF >/dev/null
-cmake --build --preset default -j "$(nproc)" --target korvane demo_city
-exec build/shell/korvane build/demo
+# The preset "run" leaves the tests and benchmarks out, in a build folder of its own
+# (build-run/): were it build/, the README's build by hand would find it configured without
+# tests there and run the test programs of an older build, or none.
+cmake --preset run >/dev/null
+cmake --build --preset run -j "$(nproc)" --target korvane demo_city
+exec build-run/shell/korvane build-run/demo

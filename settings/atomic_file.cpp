@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -64,6 +65,7 @@ public:
 
     int get() const { return m_fd; }
     bool ok() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
     void reset() {
         if (m_fd >= 0) {
             ::close(m_fd);
@@ -136,20 +138,30 @@ struct Existing {
     std::string refusal;  // empty when the target may be replaced
 };
 
-Existing inspectTarget(const fs::path& target) {
+// A file as a message names it: as it was given, and the file its links end at when that is
+// another, since either may be what the reader recognises.
+std::string shownAs(const fs::path& given, const fs::path& target) {
+    return given.empty() || given == target
+               ? target.string()
+               : given.string() + " (a link to " + target.string() + ")";
+}
+
+// given: the path the caller named, when it differs from the target (a symbolic link).
+Existing inspectTarget(const fs::path& target, const fs::path& given = {}) {
     Existing found;
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) {
         const std::string name = target.filename().string();
         if (name.empty() || name == "." || name == "..") {
-            found.refusal = target.string() + " is not replaced: it names a folder";
+            found.refusal = shownAs(given, target) + " is not replaced: it names a folder";
         }
         return found;
     }
     found.exists = true;
     found.mode = info.st_mode & 07777;
     if (!S_ISREG(info.st_mode)) {
-        found.refusal = target.string() + " is not replaced: " + readRegularFile(target, 0).reason;
+        found.refusal =
+            shownAs(given, target) + " is not replaced: " + readRegularFile(target, 0).reason;
     }
     return found;
 }
@@ -852,7 +864,121 @@ private:
     bool m_keep = false;
 };
 
+// A wait as the reason for giving up shows it: "5 s", or "250 ms" when it is no whole second.
+std::string waitText(std::chrono::milliseconds wait) {
+    return wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s"
+                                    : std::to_string(wait.count()) + " ms";
+}
+
+// The lock file of an update, opened. Something that is not a regular file in its place is never
+// opened (opening a device can have effects of its own); one that may not be written to, as when
+// another user made it, is opened for reading, which takes a lock as well.
+Fd openLockFile(const fs::path& lockFile, const std::string& cannotWrite, std::string* reason) {
+    struct stat info {};
+    if (::lstat(lockFile.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        fail(reason, cannotWrite + ": its lock file " + lockFile.string() + " cannot be used: " +
+                         (S_ISLNK(info.st_mode) ? std::string("it is a symbolic link")
+                                                : readRegularFile(lockFile, 0).reason));
+        return Fd();
+    }
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Fd fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | kFlags, 0666));
+    if (!fd.ok() && errno == EACCES) {
+        fd = Fd(::open(lockFile.c_str(), O_RDONLY | kFlags));
+    }
+    if (!fd.ok()) {
+        fail(reason, cannotWrite + ": cannot make its lock file " + lockFile.string() + ": " +
+                         errorText(errno));
+        return Fd();
+    }
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fail(reason, cannotWrite + ": its lock file " + lockFile.string() +
+                         " cannot be used: it is not a regular file");
+        return Fd();
+    }
+    return fd;
+}
+
 }  // namespace
+
+UpdateLock::~UpdateLock() {
+    if (m_fd >= 0) {
+        ::close(m_fd);  // lets the lock go
+    }
+}
+
+UpdateLock::UpdateLock(UpdateLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+UpdateLock& UpdateLock::operator=(UpdateLock&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+bool UpdateLock::lock(const std::filesystem::path& file, std::chrono::milliseconds wait,
+                      std::string* reason) {
+    *this = UpdateLock();
+    const std::string cannotWrite = "cannot write " + file.string();
+    std::string why;
+    const std::optional<fs::path> target = followLinks(file, &why);
+    if (!target) {
+        return fail(reason, cannotWrite + ": " + why);
+    }
+    // Something that is no regular file is refused before a lock file is made beside it: a
+    // link to a device would otherwise have one made in /dev.
+    if (const Existing old = inspectTarget(*target, file); !old.refusal.empty()) {
+        return fail(reason, old.refusal);
+    }
+    const std::string name = target->filename().string();
+    const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        return fail(reason, "cannot make the folder " + folder.string() + ": " + error.message());
+    }
+    const fs::path lockFile = folder / ("." + name + ".lock");
+
+    // flock itself waits without end, and only a signal would cut its wait short: a timer signal
+    // is the whole process's, which a settings module has no business taking over. So the lock
+    // is asked for without waiting, again and again with growing pauses, until the time is up.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::chrono::milliseconds pause{1};
+    constexpr std::chrono::milliseconds kLongestPause{25};
+    while (true) {
+        Fd fd = openLockFile(lockFile, cannotWrite, reason);
+        if (!fd.ok()) {
+            return false;
+        }
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            // A lock file that somebody removed or replaced meanwhile locks nothing the other
+            // writers look at: the one now named so is locked instead.
+            struct stat mine {};
+            struct stat named {};
+            if (::fstat(fd.get(), &mine) == 0 && ::lstat(lockFile.c_str(), &named) == 0 &&
+                sameFile(mine, named)) {
+                m_fd = fd.release();
+                return true;
+            }
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            // No locks on this file system (ENOLCK, EOPNOTSUPP): the update goes on without.
+            m_fd = fd.release();
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return fail(reason, cannotWrite + ": another program is writing it and has not " +
+                                    "finished within " + waitText(wait) + " (it holds the lock " +
+                                    lockFile.string() + ")");
+        }
+        std::this_thread::sleep_for(
+            std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)));
+        pause = std::min(pause * 2, kLongestPause);
+    }
+}
 
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -870,11 +996,12 @@ bool writeAll(int fd, std::string_view data) {
 
 bool atomicWriteFile(const std::filesystem::path& file, std::string_view data,
                      std::string* reason) {
-    const std::optional<fs::path> target = followLinks(file, reason);
+    std::string why;
+    const std::optional<fs::path> target = followLinks(file, &why);
     if (!target) {
-        return false;
+        return fail(reason, "cannot write " + file.string() + ": " + why);
     }
-    const Existing old = inspectTarget(*target);
+    const Existing old = inspectTarget(*target, file);
     if (!old.refusal.empty()) {
         return fail(reason, old.refusal);
     }
@@ -963,7 +1090,7 @@ bool atomicReplaceFiles(const std::filesystem::path& folder,
         if (!target) {
             return fail(reason, (folder / name).string() + ": " + why + kNone);
         }
-        Existing old = inspectTarget(*target);
+        Existing old = inspectTarget(*target, folder / name);
         if (!old.refusal.empty()) {
             return fail(reason, old.refusal + kNone);
         }

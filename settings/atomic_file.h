@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,40 @@ bool writeAll(int fd, std::string_view data);
 // false and, when reason is given, it says why in one line.
 bool atomicWriteFile(const std::filesystem::path& file, std::string_view data,
                      std::string* reason = nullptr);
+
+// How long a writer waits for another writer of the same file to finish before it gives up. A
+// save holds the lock for as long as a read, a write and two flushes take, well under a second
+// even on a slow disk; a lock held for longer belongs to a writer that hangs.
+inline constexpr std::chrono::milliseconds kUpdateLockWait{5000};
+
+// The lock that writers of one file hold around each read-modify-write of it: without it, two
+// writers that both read the file before either renames its new version over it lose the change
+// of the one that renames first. The lock is advisory (flock) and lies in the lock file
+// ".NAME.lock" beside the file the symbolic links end at, so that writers naming the file through
+// different links share it. The lock file is made when missing and never removed: a writer removing
+// it could leave another holding the lock on a file nobody opens any more. Every call takes a lock
+// of its own, so threads of one process take turns as separate processes do. It is let go when
+// the object goes.
+class UpdateLock {
+public:
+    UpdateLock() = default;
+    ~UpdateLock();
+    UpdateLock(UpdateLock&& other) noexcept;
+    UpdateLock& operator=(UpdateLock&& other) noexcept;
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+
+    // Takes the lock of file's updates, waiting at most wait for a writer that holds it; the
+    // file's folder is made when missing. False when it is not taken, and then reason, when
+    // given, names the file and says why in one line: another program is writing it, or the lock
+    // file cannot be made or is not a regular file. Where the file system has no locks, writers
+    // do not take turns, which is no worse than without the lock, and the result is true.
+    bool lock(const std::filesystem::path& file, std::chrono::milliseconds wait,
+              std::string* reason = nullptr);
+
+private:
+    int m_fd = -1;
+};
 
 // Where a test makes atomicReplaceFiles fail as the system would: the hook is asked before each
 // file is written into the staging folder (write) and before each is moved into place (rename),

@@ -236,7 +236,12 @@ std::string getPrivateProfileString(std::string_view section, std::string_view k
 
 bool writePrivateProfileStrings(std::string_view section,
                                 std::span<const std::pair<std::string, std::string>> entries,
-                                const std::filesystem::path& file, std::string* reason) {
+                                const std::filesystem::path& file, std::string* reason,
+                                std::chrono::milliseconds lockWait) {
+    UpdateLock lock;
+    if (!lock.lock(file, lockWait, reason)) {
+        return false;
+    }
     // Only a file that is not there starts from nothing: one that is there but cannot be read
     // (no permission, a folder, a device, too large) would lose everything else it holds.
     FileRead read = readRegularFile(file, kMaxProfileFileBytes);

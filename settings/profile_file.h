@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -6,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "settings/atomic_file.h"
 
 // A private profile (INI) file read and written the way the desktop's profile functions do it.
 //   [section]        section and key names match without regard to ASCII case
@@ -39,11 +42,15 @@ std::string getPrivateProfileString(std::string_view section, std::string_view k
                                     const std::filesystem::path& file);
 
 // Sets the keys in the file in order and replaces the file atomically (its folder and the file
-// are created when missing). A file that is there but cannot be read is left alone. False when
-// the file was not written (with reason, when given, saying why); the old file is whole.
+// are created when missing). A file that is there but cannot be read is left alone. The read,
+// the change and the replacing happen under the file's update lock (see UpdateLock), so that
+// two programs saving at once (two windows, say) each keep the other's keys; a writer that does
+// not get the lock within lockWait gives up. False when the file was not written (with reason,
+// when given, naming the file and saying why); the old file is whole.
 bool writePrivateProfileStrings(std::string_view section,
                                 std::span<const std::pair<std::string, std::string>> entries,
-                                const std::filesystem::path& file, std::string* reason = nullptr);
+                                const std::filesystem::path& file, std::string* reason = nullptr,
+                                std::chrono::milliseconds lockWait = kUpdateLockWait);
 
 // A value read as a decimal integer: leading blanks skipped, an optional sign, then the digits
 // up to the first other character; no leading digit gives 0; outside the 32-bit range the

@@ -139,6 +139,7 @@ RegularFileBuffer::RegularFileBuffer(const std::filesystem::path& file) {
     m_fd = opened.fd;
     m_status = opened.status;
     m_reason = std::move(opened.reason);
+    m_size = opened.size;
     setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
 }
 
@@ -163,6 +164,16 @@ RegularFileBuffer::int_type RegularFileBuffer::underflow() {
         }
         return traits_type::eof();
     }
+    m_bufferStart += static_cast<uint64_t>(egptr() - eback());
     setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + got);
     return traits_type::to_int_type(*gptr());
+}
+
+RegularFileBuffer::pos_type RegularFileBuffer::seekoff(off_type offset,
+                                                       std::ios_base::seekdir direction,
+                                                       std::ios_base::openmode which) {
+    if (offset != 0 || direction != std::ios_base::cur || (which & std::ios_base::in) == 0) {
+        return pos_type(off_type(-1));
+    }
+    return pos_type(static_cast<off_type>(m_bufferStart) + (gptr() - eback()));
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <ios>
 #include <streambuf>
 #include <string>
 
@@ -42,12 +43,20 @@ public:
     FileReadStatus status() const { return m_status; }
     const std::string& reason() const { return m_reason; }
     bool isOpen() const { return m_fd >= 0; }
+    // The file's size as it was when opened (it may grow or shrink while it is read).
+    uint64_t size() const { return m_size; }
 
 protected:
     int_type underflow() override;
+    // Only the position can be asked for (tellg), as the bytes taken so far; the file is read
+    // front to back, so every other seek fails.
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;
 
 private:
     int m_fd = -1;
+    uint64_t m_size = 0;
+    uint64_t m_bufferStart = 0;  // the offset in the file of the buffer's first byte
     FileReadStatus m_status = FileReadStatus::missing;
     std::string m_reason;
     std::array<char, 64 * 1024> m_buffer{};

@@ -124,7 +124,10 @@ int main(int argc, char* argv[]) {
     MapImage image;
     const MapLoadResult loaded = loadMapImage(image, kMapFile);
     if (!loaded.ok) {
-        std::cerr << "korvane: " << loaded.reason << '\n';
+        // The map is named by its whole path: the city's folder may be a fallback the passenger
+        // never named, and the reason alone ("it is a FIFO") would not say which file it is.
+        std::cerr << "korvane: " << (fs::current_path(error) / kMapFile).string() << ": "
+                  << loaded.reason << '\n';
         return kMapRefusedExitCode;
     }
 

@@ -13,9 +13,27 @@ RouteFileProblem routeFileProblem(const std::filesystem::path& file) {
     if (!fs::exists(status)) {
         return {true, QStringLiteral("there is no such file"), QStringLiteral("файла нет")};
     }
-    if (!fs::is_regular_file(status)) {
-        return {true, QStringLiteral("it is not a regular file"),
-                QStringLiteral("это не обычный файл")};
+    // What is there instead, in the words the other readers use, so that the passenger learns
+    // why the file was passed over, not only that it was.
+    switch (status.type()) {
+        case fs::file_type::regular:
+            break;
+        case fs::file_type::directory:
+            return {true, QStringLiteral("it is a folder, not a regular file"),
+                    QStringLiteral("это папка, а не обычный файл")};
+        case fs::file_type::fifo:
+            return {true, QStringLiteral("it is a FIFO, not a regular file"),
+                    QStringLiteral("это канал (FIFO), а не обычный файл")};
+        case fs::file_type::character:
+        case fs::file_type::block:
+            return {true, QStringLiteral("it is a device, not a regular file"),
+                    QStringLiteral("это устройство, а не обычный файл")};
+        case fs::file_type::socket:
+            return {true, QStringLiteral("it is a socket, not a regular file"),
+                    QStringLiteral("это сокет, а не обычный файл")};
+        default:
+            return {true, QStringLiteral("it is not a regular file"),
+                    QStringLiteral("это не обычный файл")};
     }
     errno = 0;
     std::ifstream in(file, std::ios::binary);

@@ -140,7 +140,9 @@ TEST(HostileSettingsFile, LoadsFallBackAndSavesLoseNothing) {
              EXPECT_EQ(fs::read_symlink(file), "../real/settings.ini");
              EXPECT_EQ(c.read(c.file("real/settings.ini")),
                        "; mine\n[options]\nK1=301\nK2=41\nK3=8\nskor=10\n");
-             EXPECT_EQ(folderEntries(c.file("real")), std::vector<std::string>{"settings.ini"});
+             // The lock lies beside the file the link ends at, where every writer finds it.
+             EXPECT_EQ(folderEntries(c.file("real")),
+                       (std::vector<std::string>{".settings.ini.lock", "settings.ini"}));
              EXPECT_EQ(folderEntries(file.parent_path()), std::vector<std::string>{"korvane.ini"});
          }},
         {"a link to a link to nothing",
@@ -166,10 +168,10 @@ TEST(HostileSettingsFile, LoadsFallBackAndSavesLoseNothing) {
          },
          savedValues(), true,
          [](const TempConfig& c, const fs::path& file) {
-             EXPECT_EQ(
-                 folderEntries(file.parent_path()),
-                 (std::vector<std::string>{".korvane.ini.", ".korvane.ini.bak", ".other.ini.a1B2c3",
-                                           "korvane.ini", "korvane.ini.a1B2c3"}));
+             EXPECT_EQ(folderEntries(file.parent_path()),
+                       (std::vector<std::string>{".korvane.ini.", ".korvane.ini.bak",
+                                                 ".korvane.ini.lock", ".other.ini.a1B2c3",
+                                                 "korvane.ini", "korvane.ini.a1B2c3"}));
              EXPECT_EQ(c.read(file), kSaved);
          }},
     };
@@ -184,6 +186,40 @@ TEST(HostileSettingsFile, LoadsFallBackAndSavesLoseNothing) {
         EXPECT_EQ(settings.skor, c.loaded.skor);
         EXPECT_EQ(saveSettings(savedValues(), file), c.saved);
         c.check(config, file);
+    }
+}
+
+// Every refusal names the file as it was given, and says why it was not read or replaced.
+TEST(HostileSettingsFile, ARefusalNamesTheFileAndWhy) {
+    struct Case {
+        const char* name;
+        void (*prepare)(const fs::path& file);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); },
+         "is not replaced: it is a folder, not a regular file"},
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "is not replaced: it is a FIFO, not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+         "is not replaced: it is a device, not a regular file"},
+        {"a link to itself", [](const fs::path& file) { fs::create_symlink(file, file); },
+         ": too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempConfig config;
+        const fs::path file = config.file("korvane.ini");
+        c.prepare(file);
+        const std::pair<std::string, std::string> entries[] = {{"K1", "5"}};
+        std::string reason;
+        EXPECT_FALSE(writePrivateProfileStrings("options", entries, file, &reason));
+        EXPECT_NE(reason.find(file.string()), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
+        reason.clear();
+        EXPECT_FALSE(atomicWriteFile(file, "data", &reason));
+        EXPECT_NE(reason.find(file.string()), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
     }
 }
 
@@ -236,7 +272,8 @@ TEST(HostileSettingsFile, AnUnreadableFileIsNeverReplaced) {
     }
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
     EXPECT_EQ(config.read(file), old);
-    EXPECT_EQ(folderEntries(config.dir()), std::vector<std::string>{"korvane.ini"});
+    EXPECT_EQ(folderEntries(config.dir()),
+              (std::vector<std::string>{".korvane.ini.lock", "korvane.ini"}));
 }
 
 // The temporary file of a save going on at the same time is locked, and is left alone.

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "settings/profile_file.h"
 #include "settings/search_settings.h"
@@ -57,11 +59,13 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileWhole) {
     }
     ASSERT_TRUE(saveSettings(SearchSettings{last + 1, 40, 7, 9}, file));
     EXPECT_EQ(config.read(file), versionOf(last + 1));
-    int entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(config.dir())) {
-        ++entries;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(config.dir())) {
+        names.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(entries, 1) << "temporary files of killed saves were left behind";
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".korvane.ini.lock", "korvane.ini"}))
+        << "temporary files of killed saves were left behind";
     EXPECT_GT(last, 0) << "no save was ever finished";
 }
 

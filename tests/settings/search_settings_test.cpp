@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/settings/settings_values.h"
 #include "tests/settings/temp_config.h"
@@ -111,11 +113,13 @@ TEST(SaveSettings, FailedWriteLeavesTheOldFileWhole) {
 
     EXPECT_FALSE(written);
     EXPECT_EQ(config.read(file), old);
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(config.dir())) {
-        ++entries;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(config.dir())) {
+        names.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(entries, 1u) << "the temporary file was left behind";
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".korvane.ini.lock", "korvane.ini"}))
+        << "the temporary file was left behind";
 }
 
 TEST(SettingsFilePath, FollowsXdgConfigHomeThenHome) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QMessageBox>
@@ -28,7 +29,17 @@ TEST(RouteFileProblem, NamesWhyTheFileCannotBeRead) {
          [](const TempConfig&, const std::filesystem::path& f) {
              std::filesystem::create_directory(f);
          },
-         true, "it is not a regular file"},
+         true, "it is a folder, not a regular file"},
+        {"a FIFO",
+         [](const TempConfig&, const std::filesystem::path& f) {
+             ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+         },
+         true, "it is a FIFO, not a regular file"},
+        {"a link to a device",
+         [](const TempConfig&, const std::filesystem::path& f) {
+             std::filesystem::create_symlink("/dev/null", f);
+         },
+         true, "it is a device, not a regular file"},
         {"an empty file",
          [](const TempConfig& t, const std::filesystem::path& f) { t.write(f, ""); }, false, ""},
         {"a file", [](const TempConfig& t, const std::filesystem::path& f) { t.write(f, "ab"); },

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QColor>
 #include <QImage>
@@ -159,12 +160,27 @@ TEST_F(Check, ErrorsGoToStandardError) {
         const char* name;
         std::vector<std::string> args;  // the whole command line
         int code;
-        const char* message;
+        std::string message;
     };
     const std::string folder = m_config.dir().string();
+    ASSERT_EQ(::mkfifo((folder + "/pipe.tx2").c_str(), 0600), 0);
     const Case cases[] = {
-        {"no route file", {"--routes", folder + "/none.tx2", "check"}, kExitFailed, "none.tx2"},
-        {"a folder", {"--routes", folder, "check"}, kExitFailed, "not a readable"},
+        {"no route file",
+         {"--routes", folder + "/none.tx2", "check"},
+         kExitFailed,
+         "check: " + folder + "/none.tx2: there is no such file"},
+        {"a folder",
+         {"--routes", folder, "check"},
+         kExitFailed,
+         "check: " + folder + ": it is a folder, not a regular file"},
+        {"a FIFO",
+         {"--routes", folder + "/pipe.tx2", "check"},
+         kExitFailed,
+         "check: " + folder + "/pipe.tx2: it is a FIFO, not a regular file"},
+        {"a device",
+         {"--routes", "/dev/zero", "check"},
+         kExitFailed,
+         "check: /dev/zero: it is a device, not a regular file"},
         {"a word", {"check", "now"}, kExitBadUsage, "check: takes only --map"},
         {"--map without its file", {"check", "--map"}, kExitBadUsage, "check: takes only --map"},
     };

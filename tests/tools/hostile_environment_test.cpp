@@ -405,7 +405,11 @@ TEST(HostileEnvironment, NeitherTheCommandLineNorTheProgramHangsCrashesOrLosesDa
                 EXPECT_FALSE(program.windowShown);
                 EXPECT_FALSE(program.run.crashed);
                 EXPECT_EQ(program.run.code, 1);
-                EXPECT_NE(program.run.err.find("korvane: cannot open the file"), std::string::npos)
+                // The refusal names the map by its path, and says why as korvane-cli does.
+                const std::string named =
+                    "korvane: " + (fs::canonical(world.city) / c.cliErr).string();
+                EXPECT_NE(program.run.err.find(named), std::string::npos)
+                    << named << "\n"
                     << program.run.err.substr(0, 2000);
             }
             if (c.check) {

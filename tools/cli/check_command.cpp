@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <map>
 #include <memory>
 #include <ostream>
-#include <system_error>
 #include <vector>
 
 #include "display/map_image.h"
 #include "routes/route_table.h"
+#include "settings/regular_file.h"
 #include "tools/cli/json_writer.h"
 
 namespace {
@@ -27,18 +27,15 @@ struct ReadOutcome {
 // word by word and never seeks, so its stream's position is exactly what it read; a read that
 // ran into the end of the file took the rest of it.
 bool readRouteFile(const std::filesystem::path& file, ReadOutcome& outcome, std::ostream& err) {
-    std::error_code error;
-    // A folder, a pipe or a device holds no route database (and a pipe would block).
-    if (!std::filesystem::is_regular_file(file, error)) {
-        err << "check: " << file.string() << ": not a readable route database file\n";
+    // A folder, a pipe or a device holds no route database (and a pipe would block): the
+    // program's own reader takes only a regular file, and says what else was there.
+    RegularFileBuffer buffer(file);
+    if (!buffer.isOpen()) {
+        err << "check: " << file.string() << ": " << buffer.reason() << "\n";
         return false;
     }
-    outcome.fileBytes = std::filesystem::file_size(file, error);
-    std::ifstream in(file, std::ios::binary);
-    if (error || !in.is_open()) {
-        err << "check: " << file.string() << ": cannot be read\n";
-        return false;
-    }
+    outcome.fileBytes = buffer.size();
+    std::istream in(&buffer);
     loadRouteTable(*outcome.table, in);
     outcome.reachedEnd = in.fail();
     if (outcome.reachedEnd) {
