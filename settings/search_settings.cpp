@@ -45,12 +45,13 @@ void loadSettings(SearchSettings& settings, const std::filesystem::path& file, S
     }
 }
 
-bool saveSettings(const SearchSettings& settings, const std::filesystem::path& file) {
+bool saveSettings(const SearchSettings& settings, const std::filesystem::path& file,
+                  std::string* reason) {
     std::pair<std::string, std::string> entries[std::size(kKeys)];
     for (size_t i = 0; i < std::size(kKeys); ++i) {
         entries[i] = {kKeys[i].key, std::to_string(settings.*kKeys[i].value)};
     }
-    return writePrivateProfileStrings(kSection, entries, file);
+    return writePrivateProfileStrings(kSection, entries, file, reason);
 }
 
 std::filesystem::path settingsFilePath() {

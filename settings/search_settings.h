@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 // The four values that tune the planning. No range is enforced: whatever the file or the
 // Parameters dialog delivers, negative or 0 included, is used unchanged.
@@ -33,9 +34,11 @@ void setDefaultSettings(SearchSettings& settings);
 void loadSettings(SearchSettings& settings, const std::filesystem::path& file,
                   SettingsView* view = nullptr);
 
-// Writes the four values (as "%d") to section "options", replacing the file atomically. A file
-// that cannot be written is not reported to the user; the result says whether it was written.
-bool saveSettings(const SearchSettings& settings, const std::filesystem::path& file);
+// Writes the four values (as "%d") to section "options", replacing the file atomically. The
+// result says whether it was written; when not, reason (when given) names the file and says why
+// (another program holding the file's update lock too long among the reasons).
+bool saveSettings(const SearchSettings& settings, const std::filesystem::path& file,
+                  std::string* reason = nullptr);
 
 // The settings file: $XDG_CONFIG_HOME/korvane/korvane.ini, or ~/.config/korvane/korvane.ini
 // when that variable is unset, empty or not an absolute path.

@@ -250,12 +250,31 @@ void ParametersDialog::acceptSettings() {
     m_settings.K2 = fieldValue(field(SettingsView::kK2Field)->text());
     m_settings.K3 = fieldValue(field(SettingsView::kK3Field)->text());
     m_settings.skor = fieldValue(field(SettingsView::kSkorField)->text());
-    saveSettings(m_settings, m_settingsFile);
+    save();
     accept();
 }
 
 void ParametersDialog::resetSettings() {
     setDefaultSettings(m_settings);
-    saveSettings(m_settings, m_settingsFile);
+    save();
     accept();
+}
+
+void ParametersDialog::save() {
+    // The values are in force either way; a user whose file was not written (another program
+    // was writing it, or something that is not a file stands in its place) is told, so that he
+    // does not expect them at the next start.
+    std::string reason;
+    if (!saveSettings(m_settings, m_settingsFile, &reason)) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), saveFailureText(), QMessageBox::Ok,
+                        this);
+        box.setInformativeText(QString::fromStdString(reason));
+        box.exec();
+    }
+}
+
+QString ParametersDialog::saveFailureText() {
+    return QStringLiteral(
+        "Параметры действуют до выхода из программы, но в файл настроек не "
+        "записаны.");
 }

@@ -19,6 +19,8 @@
 //           four fields go into the settings, the settings file is written and the dialog
 //           closes. A value read from the file is shown as it is, also outside the range.
 //   RESET   the default settings, the file written, the dialog closes (fields not refreshed)
+//   A file that cannot be written (another program holding it too long, a folder or device in
+//   its place) is said in a message after OK or RESET; the values stay in force for the run.
 //   Cancel, Esc, the close box: the dialog closes; the values read at opening stay in force
 // The shell runs it modal over the map window (exec).
 class ParametersDialog : public QDialog, public SettingsView {
@@ -42,10 +44,13 @@ public:
     static bool acceptable(const QString& text);
     // The message that refuses the field with this id.
     static QString refusalText(int id);
+    // The message when OK or RESET could not write the settings file (the reason below it).
+    static QString saveFailureText();
 
 private:
     void acceptSettings();  // OK
     void resetSettings();   // RESET
+    void save();            // the settings into the file, or a message why not
 
     SearchSettings& m_settings;
     std::filesystem::path m_settingsFile;

@@ -238,20 +238,23 @@ TEST_F(ParametersDialogTest, OkOnHostileSettingsFiles) {
         const char* name;
         std::function<void(const TempConfig&, const fs::path&)> prepare;
         std::function<void(const TempConfig&, const fs::path&)> check;
+        bool notWritten = false;  // then a message says so
     };
     const Case cases[] = {
         {"a folder", [](const TempConfig&, const fs::path& file) { fs::create_directory(file); },
-         [](const TempConfig&, const fs::path& file) { EXPECT_TRUE(fs::is_directory(file)); }},
+         [](const TempConfig&, const fs::path& file) { EXPECT_TRUE(fs::is_directory(file)); },
+         true},
         {"a FIFO",
          [](const TempConfig&, const fs::path& file) {
              ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
          },
-         [](const TempConfig&, const fs::path& file) { EXPECT_TRUE(fs::is_fifo(file)); }},
+         [](const TempConfig&, const fs::path& file) { EXPECT_TRUE(fs::is_fifo(file)); }, true},
         {"a link to /dev/zero",
          [](const TempConfig&, const fs::path& file) { fs::create_symlink("/dev/zero", file); },
          [](const TempConfig&, const fs::path& file) {
              EXPECT_EQ(fs::read_symlink(file), "/dev/zero");
-         }},
+         },
+         true},
         {"a last line ending in a bare CR",
          [](const TempConfig& config, const fs::path& file) { config.write(file, "[options]\r"); },
          [](const TempConfig&, const fs::path& file) {
@@ -286,7 +289,7 @@ TEST_F(ParametersDialogTest, OkOnHostileSettingsFiles) {
         dialog.show();
         EXPECT_EQ(fieldOf(dialog, "K2Field")->text(), QStringLiteral("40"));
         retype(fieldOf(dialog, "K2Field"), "55");
-        QTest::mouseClick(buttonOf(dialog, "okButton"), Qt::LeftButton);
+        EXPECT_EQ(pressOk(dialog), c.notWritten ? ParametersDialog::saveFailureText() : QString());
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(valuesOf(settings), (SettingsValues{300, 55, 7, 9}));
         c.check(config, file);
