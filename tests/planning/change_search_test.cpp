@@ -21,6 +21,9 @@
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Time enough for any search here on any build: what a test checks must not depend on how fast
+// the machine is (a sanitizer build is many times slower than the program).
+constexpr std::chrono::hours kNoHurry{1};
 
 // The definition written out the slow way: every pair of records, every X after the boarding
 // capture and every Y before the alighting capture, each weighed in full. Only what cannot
@@ -342,7 +345,7 @@ void expectTheDefinition(const RouteTable& routes, const SearchSettings& setting
     for (PlanningPath path : {PlanningPath::fast, PlanningPath::literal}) {
         SCOPED_TRACE(path == PlanningPath::fast ? "fast path" : "literal path");
         ChangeTable table;
-        searchChangeTrips(routes, settings, transfer, table, start, destination, path);
+        searchChangeTrips(routes, settings, transfer, table, start, destination, path, kNoHurry);
         ASSERT_EQ(describe(table), describe(expected));
     }
     if (found != nullptr) {
@@ -370,7 +373,8 @@ TEST(ChangeSearch, BestChangeIsNotWhereTheRoutesComeClosest) {
     const MapPoint start{0, 5};
     const MapPoint destination{65, 200};
     ChangeTable table;
-    searchChangeTrips(*routes, settings, transfer, table, start, destination);
+    searchChangeTrips(*routes, settings, transfer, table, start, destination, PlanningPath::fast,
+                      kNoHurry);
     ASSERT_EQ(table.count, 1);
     const ChangeTrip& trip = table.trips[0];
     EXPECT_EQ(trip.firstNumber, 1);
@@ -454,7 +458,8 @@ TEST(ChangeSearch, RulesOfThePairs) {
         }
         const MapPoint destination{203, 198};
         ChangeTable table;
-        searchChangeTrips(*routes, c.settings, c.transfer, table, c.start, destination);
+        searchChangeTrips(*routes, c.settings, c.transfer, table, c.start, destination,
+                          PlanningPath::fast, kNoHurry);
         EXPECT_EQ(lines(table), c.lines);
         expectTheDefinition(*routes, c.settings, c.transfer, c.start, destination);
     }
@@ -488,7 +493,7 @@ TEST(ChangeSearch, NoChangeWhereOneRouteAloneWalksNoMore) {
         SCOPED_TRACE(c.name);
         ChangeTable table;
         searchChangeTrips(*routes, c.settings, TransferSettings{10, 40, 40}, table, c.start,
-                          destination);
+                          destination, PlanningPath::fast, kNoHurry);
         EXPECT_EQ(lines(table), c.lines);
         expectTheDefinition(*routes, c.settings, TransferSettings{10, 40, 40}, c.start,
                             destination);
@@ -526,7 +531,8 @@ TEST(ChangeSearch, ASearchOutOfTimeIsCutShort) {
     EXPECT_FALSE(table.complete);
     EXPECT_EQ(table.count, 0);
     // The next search starts afresh, with time enough.
-    searchChangeTrips(*routes, settings, TransferSettings{}, table, {150, 995}, {600, 975});
+    searchChangeTrips(*routes, settings, TransferSettings{}, table, {150, 995}, {600, 975},
+                      PlanningPath::fast, kNoHurry);
     EXPECT_TRUE(table.complete);
     EXPECT_GT(table.count, 0);
 }
