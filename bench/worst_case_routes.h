@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -47,6 +48,41 @@ inline std::unique_ptr<RouteTable> makeWorstCaseRoutes(uint64_t seed = 20240611)
             }
             x += dx;
             y += dy;
+        }
+    }
+    table->routeCount = kMaxRoutes;
+    return table;
+}
+
+// 800 records within 6 pixels of one polyline: a city's main road that every route runs along
+// for most of its way, there and back. The road has kMaxRoutePoints points `step` pixels apart
+// along x on a gentle arc (its middle 3.6 % of its length off the chord). Record 2k runs a part
+// of it forward and record 2k + 1 another part back, both with number k + 1; half the records
+// keep the road's own points, so that many are the very same and the others share its
+// segments exactly, and half move each point by up to 3 pixels along each axis. A change from
+// one to another ties or nearly ties everywhere along the road.
+inline std::unique_ptr<RouteTable> makeCrowdedRoutes(int32_t step = 100, uint64_t seed = 20261221) {
+    std::mt19937_64 engine(seed);
+    const auto uniform = [&engine](int32_t low, int32_t high) {  // low to high inclusive
+        return low + static_cast<int32_t>(engine() % static_cast<uint64_t>(high - low + 1));
+    };
+    std::array<int32_t, kMaxRoutePoints> roadX{}, roadY{};
+    for (int32_t k = 0; k < kMaxRoutePoints; ++k) {
+        roadX[k] = 100 + k * step;
+        roadY[k] = 1000 - k * (kMaxRoutePoints - 1 - k) * step / 200;
+    }
+    auto table = std::make_unique<RouteTable>();
+    for (int32_t i = 0; i < kMaxRoutes; ++i) {
+        RouteRecord& record = table->records[i];
+        record.number = 1 + i / 2;
+        const int32_t first = uniform(0, 9);
+        const int32_t last = uniform(kMaxRoutePoints - 10, kMaxRoutePoints - 1);
+        const bool moved = uniform(0, 1) == 1;
+        record.pointCount = last - first + 1;
+        for (int32_t k = 0; k < record.pointCount; ++k) {
+            const int32_t on = i % 2 == 0 ? first + k : last - k;
+            record.x[k] = roadX[on] + (moved ? uniform(-3, 3) : 0);
+            record.y[k] = roadY[on] + (moved ? uniform(-3, 3) : 0);
         }
     }
     table->routeCount = kMaxRoutes;

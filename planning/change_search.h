@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -23,24 +24,43 @@
 // the first route strictly after B in route order (a later segment, or B's segment with a
 // greater sample) and Y a sample of the second route strictly before A; both routes are ridden
 // in their own direction only, so a kind 1 route is never repaired here. The samples are those
-// of the capture search (2 * trunc(length) + 2 on every segment from 0 to pointCount - 2).
+// of the capture search (2 * trunc(length) + 2 on every segment from 0 to pointCount - 2), so
+// only records of at least 2 points take part, although a record of one point can still give a
+// direct trip.
 //
-// For one pair of routes, X and Y minimise the trip's time, evaluated left to right as
+// A trip's time is evaluated left to right as
 //   time = boarding.walk + firstRide / skor + changeWalk + penalty + secondRide / skor
 //          + alighting.walk
-// among the X, Y whose walks (boarding.walk + changeWalk) + alighting.walk are below
-// K2 + transfer walk: a change further than the passenger will walk is no trip, and the best one
-// he will walk is offered instead. firstRide runs from B to X and secondRide from Y to A, each
-// added up as a direct trip's ride is; changeWalk is the straight distance X-Y.
-// score = time / (Manhattan distance start-destination + 1), and the trip is offered when
-// score x 1000 is below K1.
+// where firstRide runs from B to X and secondRide from Y to A, each added up as a direct trip's
+// ride is, and changeWalk is the straight distance X-Y; a penalty below 0 counts as 0.
+// A pair of records (first, second) may change at X, Y when
+//   - each route is ridden for real: firstRide and secondRide are both at least the ride
+//     setting (below 0 it counts as 0);
+//   - the passenger walks less than K2 + the walk setting: (boarding.walk + changeWalk) +
+//     alighting.walk is below it;
+//   - and less than on either route alone: the same walks are below boarding.walk +
+//     alighting.walk of each record's own direct trip, when the direct trip search (before K1
+//     and K2) finds one for it. Changing is then worth its walk; otherwise the passenger is
+//     better told to walk a little more to the one route.
+// Among those X, Y, with T the least time, the pair changes at the earliest X in route order
+// whose time is at most T + T * 1e-12 (with the earliest Y for that X): changes that tie in
+// exact arithmetic (along a street both routes run, say) are decided by the trip, not by the
+// last bit of the rounding. The pair's trip is that change, with its own time, and
+// score = time / (Manhattan distance start-destination + 1); it is offered when score x 1000 is
+// below K1.
 //
-// Ties: within a pair the earlier X in route order wins, then the earlier Y; among pairs the
-// lower score, then the lower first route index, then the lower second route index.
-// Pairs of one route with itself, or of two records with the same route number (the two
-// directions of one route), are not trips with a change. Routes of fewer than 2 points have no
-// segment to ride. A skor of 0 or less gives no trip: riding would cost nothing or less.
+// Pairs of one record with itself, or of two records with the same route number (the two
+// directions of one route), are not trips with a change. Of the pairs with the same two numbers
+// (first, second) only the best is offered, so that every line of the list names another change.
+// Ties among pairs: the lower score, then the lower first record index, then the lower second
+// record index. A skor of 0 or less gives no trip: riding would cost nothing or less.
 inline constexpr int32_t kMaxChangeTrips = 10;
+
+// How long a search may keep the window waiting before it is cut short. The demo city's
+// queries take a few milliseconds, a table of 800 records along one street about as much; only
+// a table made to defeat the search (records running back and forth over one line, where
+// changes tie at millions of places) comes near.
+inline constexpr std::chrono::milliseconds kChangeSearchBudget{500};
 
 struct ChangeTrip {
     int32_t firstRoute = 0;    // index of the route boarded near the start
@@ -58,23 +78,25 @@ struct ChangeTrip {
     double score = 0;          // time / directLength, as for a direct trip
 };
 
-// The offered trips of the last change search, best first.
+// The offered trips of the last change search, best first, each with another pair of numbers.
 struct ChangeTable {
     std::array<ChangeTrip, kMaxChangeTrips> trips{};
     int32_t count = 0;
-    bool complete = true;  // false: the search gave up, and offers nothing (see below)
+    // false: the search ran out of its time budget before it could tell which trips are the
+    // best, and offers none (count 0). Nothing the passenger sets would help: stricter or
+    // looser thresholds do not make such a table quicker.
+    bool complete = true;
 };
 
 // Fills the table with up to kMaxChangeTrips trips from start to destination, best first. The
 // captures near start and destination follow the path; the choice of X and Y visits the samples
-// exactly on either path, skipping only ranges of them that bounds show cannot hold a winner.
-// A search that would have to weigh more than a million ranges of samples gives up rather than
-// keep the window waiting: count 0 and complete false. Only tables made to defeat it come near
-// (hundreds of routes over the very same line, all tied); the demo city needs a tenth of that
-// with thresholds ten times looser than the defaults.
+// exactly on either path, skipping only ranges of them that bounds show cannot hold a winner,
+// and weighs records of the very same points (and the same direct trip) once. A search that
+// takes longer than budget is cut short (see ChangeTable::complete).
 void searchChangeTrips(const RouteTable& routes, const SearchSettings& settings,
                        const TransferSettings& transfer, ChangeTable& table, MapPoint start,
-                       MapPoint destination, PlanningPath path = PlanningPath::fast);
+                       MapPoint destination, PlanningPath path = PlanningPath::fast,
+                       std::chrono::nanoseconds budget = kChangeSearchBudget);
 
 // How the offered trips reach the screen: the shell draws them over the map, tests record them.
 class ChangeTripPresenter {
@@ -92,6 +114,7 @@ protected:
 // "27 → 44".
 std::string changeLine(const ChangeTrip& trip);
 
-// Draws every trip of the table, best first, without the whole routes, and appends its line to
-// the route list; line k then stands for trip k.
+// Appends every trip's line to the route list, best first, so that line k stands for trip k,
+// and draws the best trip alone, without the whole routes: ten trips drawn at once over a real
+// city are a tangle. Choosing a line draws that trip (drawChangeTrip with the whole routes).
 void showChangeTrips(const ChangeTable& table, Presenter& presenter, ChangeTripPresenter& drawer);

@@ -74,31 +74,47 @@ private:
 // A bound below every alighting walk that bounds nothing, for the literal path.
 constexpr double kNoFloor = -INFINITY;
 
-// The tests of one route and, when it passes, its candidate in the next slot. With a
-// destinationFloor (a bound below the alighting walk) the route is dropped as soon as the
-// boarding walk shows that the walking test must fail, before the alighting is searched.
-template <class Captures>
-void weighRoute(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
-                int32_t i, const Captures& captures, MapPoint start, MapPoint destination,
-                double directLength, double walkLimit, double destinationFloor) {
-    const RouteRecord& record = routes.records[i];
-    CapturePoint boarding = captures.capture(start, kBoarding);
-    if (!(destinationFloor + boarding.walk < walkLimit)) {
-        return;
+// The searches a repair makes for directTrip, on the path given; the two captures themselves
+// come from its caller.
+class PathCaptures {
+public:
+    PathCaptures(const RouteTable& routes, const SearchSettings& settings, int32_t i,
+                 PlanningPath path)
+        : m_routes(routes), m_settings(settings), m_index(i), m_path(path) {}
+
+    CapturePoint boardingBefore(MapPoint q, const CapturePoint& limit) const {
+        return findBoardingBefore(m_routes, m_settings, m_index, q.x, q.y, limit, m_path);
     }
-    CapturePoint alighting = captures.capture(destination, kAlighting);
+    CapturePoint alightingAfter(MapPoint q, const CapturePoint& from) const {
+        return findAlightingAfter(m_routes, m_settings, m_index, q.x, q.y, from, m_path);
+    }
+
+private:
+    const RouteTable& m_routes;
+    const SearchSettings& m_settings;
+    int32_t m_index;
+    PlanningPath m_path;
+};
+
+// The tests of one route once its two captures are known and, when it passes, its candidate.
+template <class Captures>
+bool completeTrip(const RouteTable& routes, const SearchSettings& settings, int32_t i,
+                  const Captures& captures, MapPoint start, MapPoint destination,
+                  double directLength, double walkLimit, CapturePoint boarding,
+                  CapturePoint alighting, TripCandidate& slot) {
+    const RouteRecord& record = routes.records[i];
     if (!(alighting.walk + boarding.walk < walkLimit)) {
-        return;
+        return false;
     }
     if (boarding.segment == alighting.segment && boarding.sample > alighting.sample) {
-        return;
+        return false;
     }
     if (boarding.segment > alighting.segment) {
         if (record.kind != 1) {
-            return;
+            return false;
         }
         if (followingNumber(routes, i) == record.number) {
-            return;
+            return false;
         }
         // Both constrained captures come from the unrepaired pair; on equal walking the
         // boarding stays and the passenger rides on to a later alighting.
@@ -110,7 +126,6 @@ void weighRoute(const RouteTable& routes, const SearchSettings& settings, Candid
             alighting = alightingAfter;
         }
     }
-    TripCandidate& slot = table.slots[table.count];
     slot.routeIndex = i;
     slot.routeNumber = record.number;
     slot.boarding = boarding;
@@ -119,7 +134,32 @@ void weighRoute(const RouteTable& routes, const SearchSettings& settings, Candid
     slot.score =
         ((slot.ride / static_cast<double>(settings.skor)) + boarding.walk + alighting.walk) /
         directLength;
-    table.count = table.count + 1;
+    return true;
+}
+
+// The tests of one route and, when it passes, its candidate in the next slot. With a
+// destinationFloor (a bound below the alighting walk) the route is dropped as soon as the
+// boarding walk shows that the walking test must fail, before the alighting is searched.
+template <class Captures>
+void weighRoute(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
+                int32_t i, const Captures& captures, MapPoint start, MapPoint destination,
+                double directLength, double walkLimit, double destinationFloor) {
+    const CapturePoint boarding = captures.capture(start, kBoarding);
+    if (!(destinationFloor + boarding.walk < walkLimit)) {
+        return;
+    }
+    const CapturePoint alighting = captures.capture(destination, kAlighting);
+    if (completeTrip(routes, settings, i, captures, start, destination, directLength, walkLimit,
+                     boarding, alighting, table.slots[table.count])) {
+        table.count = table.count + 1;
+    }
+}
+
+double directLengthOf(MapPoint start, MapPoint destination) {
+    return manhattanDistance(static_cast<double>(start.x), static_cast<double>(start.y),
+                             static_cast<double>(destination.x),
+                             static_cast<double>(destination.y)) +
+           1.0;
 }
 
 }  // namespace
@@ -146,13 +186,17 @@ double rideLength(const RouteRecord& record, const CapturePoint& boarding,
     return ride;
 }
 
+bool directTrip(const RouteTable& routes, const SearchSettings& settings, int32_t i, MapPoint start,
+                MapPoint destination, const CapturePoint& boarding, const CapturePoint& alighting,
+                PlanningPath path, TripCandidate& trip) {
+    const double directLength = directLengthOf(start, destination);
+    return completeTrip(routes, settings, i, PathCaptures(routes, settings, i, path), start,
+                        destination, directLength, directLength - 2.0, boarding, alighting, trip);
+}
+
 void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
                  MapPoint start, MapPoint destination, PlanningPath path) {
-    const double sx = static_cast<double>(start.x);
-    const double sy = static_cast<double>(start.y);
-    const double dx = static_cast<double>(destination.x);
-    const double dy = static_cast<double>(destination.y);
-    const double directLength = manhattanDistance(sx, sy, dx, dy) + 1.0;
+    const double directLength = directLengthOf(start, destination);
     table.count = 0;
     if (routes.routeCount <= 0) {
         return;

@@ -20,6 +20,14 @@
 void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
                  MapPoint start, MapPoint destination, PlanningPath path = PlanningPath::fast);
 
+// The candidate searchTrips makes for route i, from the route's boarding capture for the start
+// and alighting capture for the destination as findCapture finds them (a repair searches again,
+// on the path given); false when searchTrips makes none. For a search that has the captures
+// already.
+bool directTrip(const RouteTable& routes, const SearchSettings& settings, int32_t i, MapPoint start,
+                MapPoint destination, const CapturePoint& boarding, const CapturePoint& alighting,
+                PlanningPath path, TripCandidate& trip);
+
 // The number of the record that follows route i, which decides whether a ride against route i's
 // direction can be repaired. Route 799 is the last record of the table and has none; it then
 // counts as 0, which no loaded route has, so that a full table reads nothing past its end and

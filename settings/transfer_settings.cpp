@@ -1,5 +1,7 @@
 #include "settings/transfer_settings.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "settings/profile_file.h"
@@ -11,11 +13,15 @@ constexpr const char* kSection = "transfer";
 struct TransferKey {
     const char* key;
     int32_t TransferSettings::*value;
+    int32_t least;  // a value from the file below this is read as this
 };
 
+constexpr int32_t kAnyValue = std::numeric_limits<int32_t>::min();
+
 constexpr TransferKey kKeys[] = {
-    {"penalty", &TransferSettings::penalty},
-    {"walk", &TransferSettings::walk},
+    {"penalty", &TransferSettings::penalty, 0},
+    {"walk", &TransferSettings::walk, kAnyValue},
+    {"ride", &TransferSettings::ride, 0},
 };
 
 }  // namespace
@@ -28,7 +34,7 @@ void loadTransferSettings(TransferSettings& transfer, const std::filesystem::pat
     const std::string text = readProfileFile(file).value_or(std::string());
     for (const TransferKey& k : kKeys) {
         if (const auto value = findProfileString(text, kSection, k.key)) {
-            transfer.*k.value = parseProfileInt(*value);
+            transfer.*k.value = std::max(parseProfileInt(*value), k.least);
         }
     }
 }

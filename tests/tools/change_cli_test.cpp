@@ -33,13 +33,26 @@ TEST_F(ChangeCli, PrintsTheTripsAsOneLine) {
 
 TEST_F(ChangeCli, TransferSettingsComeFromTheirOwnSection) {
     m_config.write(m_config.dir() / "korvane" / "korvane.ini",
-                   "[transfer]\npenalty = 25\nwalk=-3\n[options]\nK3=5\n");
+                   "[transfer]\npenalty = 25\nwalk=-3\nride=-7\n[options]\nK3=5\n");
     const CliRun run = runInProcess({"settings"});
-    EXPECT_EQ(run.out, R"({"K1":300,"K2":40,"K3":5,"skor":9,"transfer":{"penalty":25,"walk":-3}})"
+    EXPECT_EQ(run.out, R"({"K1":300,"K2":40,"K3":5,"skor":9,)"
+                       R"("transfer":{"penalty":25,"walk":-3,"ride":0}})"
                        "\n");
     // A walk allowance of -3 leaves K2 + walk = 37 for the three walks: still a trip here.
     const CliRun change = runInProcess({"--routes", m_routes, "change", "2", "3", "203", "198"});
     EXPECT_NE(change.out.find(R"("penalty":25,)"), std::string::npos);
+}
+
+// A change must ride each route at least the ride setting: from (190, 3) route 1 has 9 pixels
+// left to ride.
+TEST_F(ChangeCli, TheFirstRideMustReachTheMinimum) {
+    const CliRun strict =
+        runInProcess({"--routes", m_routes, "--K1", "1000", "change", "190", "3", "203", "198"});
+    EXPECT_EQ(strict.out, "{\"trips\":[]}\n");
+    m_config.write(m_config.dir() / "korvane" / "korvane.ini", "[transfer]\nride=5\n");
+    const CliRun loose =
+        runInProcess({"--routes", m_routes, "--K1", "1000", "change", "190", "3", "203", "198"});
+    EXPECT_NE(loose.out.find(R"("rides":[9,198])"), std::string::npos) << loose.out;
 }
 
 TEST_F(ChangeCli, BadArgumentsAndBatch) {

@@ -120,14 +120,15 @@ TEST_F(Cli, IntegerForms) {
         SCOPED_TRACE(c.text);
         const CliRun run = runInProcess({"--K1", c.text, "settings"});
         EXPECT_EQ(run.code, kExitOk);
-        EXPECT_EQ(run.out, R"({"K1":)" + std::to_string(c.value) +
-                               R"(,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40}})" +
-                               "\n");
+        EXPECT_EQ(run.out,
+                  R"({"K1":)" + std::to_string(c.value) +
+                      R"(,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40,"ride":40}})" +
+                      "\n");
     }
     // "--K1=N" is the same option; a negative value after a blank is a value, not an option.
-    EXPECT_EQ(
-        runInProcess({"--K2=-4", "--skor", "-3", "settings"}).out,
-        "{\"K1\":300,\"K2\":-4,\"K3\":7,\"skor\":-3,\"transfer\":{\"penalty\":60,\"walk\":40}}\n");
+    EXPECT_EQ(runInProcess({"--K2=-4", "--skor", "-3", "settings"}).out,
+              "{\"K1\":300,\"K2\":-4,\"K3\":7,\"skor\":-3,\"transfer\":{\"penalty\":60,\"walk\":40,"
+              "\"ride\":40}}\n");
 }
 
 TEST_F(Cli, SettingsComeFromDefaultsFileAndOptionsInThatOrder) {
@@ -142,16 +143,16 @@ TEST_F(Cli, SettingsComeFromDefaultsFileAndOptionsInThatOrder) {
     const Case cases[] = {
         {"the program's settings file",
          {"settings"},
-         R"({"K1":111,"K2":40,"K3":3,"skor":9,"transfer":{"penalty":60,"walk":40}})"},
+         R"({"K1":111,"K2":40,"K3":3,"skor":9,"transfer":{"penalty":60,"walk":40,"ride":40}})"},
         {"--settings instead",
          {"--settings", other, "settings"},
-         R"({"K1":300,"K2":22,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40}})"},
+         R"({"K1":300,"K2":22,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40,"ride":40}})"},
         {"a missing --settings file",
          {"--settings", other + ".none", "settings"},
-         R"({"K1":300,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40}})"},
+         R"({"K1":300,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40,"ride":40}})"},
         {"options last",
          {"--settings", other, "--K2", "5", "--skor", "0", "settings"},
-         R"({"K1":300,"K2":5,"K3":7,"skor":0,"transfer":{"penalty":60,"walk":40}})"},
+         R"({"K1":300,"K2":5,"K3":7,"skor":0,"transfer":{"penalty":60,"walk":40,"ride":40}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,7 +361,7 @@ TEST_F(Cli, BatchAnswersEveryLineAndGoesOnAfterErrors) {
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = linesOf(run.out);
     const std::vector<std::string> expected = {
-        R"({"K1":250,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40}})",
+        R"({"K1":250,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40,"ride":40}})",
         R"({"error":"blank line"})",
         R"({"error":"blank line"})",
         R"({"error":"unknown command 'nope'"})",
@@ -369,7 +370,7 @@ TEST_F(Cli, BatchAnswersEveryLineAndGoesOnAfterErrors) {
         R"({"error":"capture: R must be a route index from 0 to routeCount - 1 (1), not 5"})",
         R"({"error":"unknown command 'odd\"word?'"})",
         R"({"x":20,"y":5,"walk":5,"sample":0,"segment":0})",
-        R"({"K1":250,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40}})",
+        R"({"K1":250,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40,"ride":40}})",
     };
     EXPECT_EQ(lines, expected);
     for (const std::string& line : lines) {

@@ -182,7 +182,7 @@ struct Case {
 };
 
 const char* const kDefaultsJson =
-    R"({"K1":300,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40}})";
+    R"({"K1":300,"K2":40,"K3":7,"skor":9,"transfer":{"penalty":60,"walk":40,"ride":40}})";
 
 std::vector<Case> cases() {
     using P = Case::Program;

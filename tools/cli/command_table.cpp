@@ -20,8 +20,10 @@ constexpr Command kCommands[] = {
      "korvane-cli --routes Bus.tx2 table", true, runTableCommand},
     {"settings", "settings",
      "Prints the settings in force after the defaults, the settings file and the options:\n"
-     "K1, K2, K3, skor, and from section transfer of the file the change penalty and the change\n"
-     "walk allowance (\"transfer\":{\"penalty\":..,\"walk\":..}).",
+     "K1, K2, K3, skor, and from section transfer of the file the change penalty, the change\n"
+     "walk allowance and the least ride on each route of a change\n"
+     "(\"transfer\":{\"penalty\":..,\"walk\":..,\"ride\":..}); a penalty or ride below 0 in the\n"
+     "file is read as 0.",
      "korvane-cli --settings korvane.ini --skor 5 settings", true, runSettingsCommand},
     {"capture", "capture R QX QY MODE",
      "The capture point of route index R (0 to routeCount - 1) for the map point (QX, QY),\n"
@@ -42,12 +44,14 @@ constexpr Command kCommands[] = {
      "korvane-cli routes", true, runRoutesCommand},
     {"change", "change SX SY DX DY",
      "The trips with one change from (SX, SY) to (DX, DY), whether or not a direct trip\n"
-     "exists: up to 10, best first, as {\"trips\":[...]}. Each trip names both routes (index\n"
-     "and number), the start, the boarding point, where it leaves the first route and boards\n"
-     "the second, the alighting point and the destination, the three walks, the two rides, the\n"
-     "change penalty and the score. A search that would take too long (a table where\n"
-     "hundreds of routes run over one line) gives up: no trips and \"complete\":false.\n"
-     "The candidate table stays as it was.",
+     "exists: up to 10, best first, one for each pair of route numbers, as {\"trips\":[...]}.\n"
+     "Each trip names both routes (index and number), the start, the boarding point, where it\n"
+     "leaves the first route and boards the second, the alighting point and the destination,\n"
+     "the three walks, the two rides, the change penalty and the score. A change rides each\n"
+     "route at least the transfer ride and walks less than either route's own direct trip;\n"
+     "records of fewer than 2 points take no part. A search that runs out of its time (half a\n"
+     "second) is cut short: no trips and \"complete\":false. The candidate table stays as it\n"
+     "was.",
      "korvane-cli change 386 628 1773 1448", true, runChangeCommand},
     {"explain", "explain R SX SY DX DY",
      "Why route R is offered for the trip from (SX, SY) to (DX, DY), or why not. R is a route\n"

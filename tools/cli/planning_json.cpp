@@ -42,6 +42,7 @@ void writeSettings(JsonWriter& json, const SearchSettings& settings,
     json.key("transfer").beginObject();
     json.key("penalty").integer(transfer.penalty);
     json.key("walk").integer(transfer.walk);
+    json.key("ride").integer(transfer.ride);
     json.endObject();
     json.endObject();
 }

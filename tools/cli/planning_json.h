@@ -18,7 +18,7 @@ void writeRecord(JsonWriter& json, const RouteRecord& record);
 // {"routeCount":N,"records":[...]}: records 0 to routeCount inclusive, at most all 800.
 void writeRouteTable(JsonWriter& json, const RouteTable& routes);
 
-// {"K1":..,"K2":..,"K3":..,"skor":..,"transfer":{"penalty":..,"walk":..}}
+// {"K1":..,"K2":..,"K3":..,"skor":..,"transfer":{"penalty":..,"walk":..,"ride":..}}
 void writeSettings(JsonWriter& json, const SearchSettings& settings,
                    const TransferSettings& transfer);
 
