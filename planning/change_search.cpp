@@ -21,7 +21,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Two times closer than this, relative to the smaller, tie: the earlier change wins.
 constexpr double kTieTolerance = 1e-12;
 
-// The greatest time that ties with best (best is never negative).
+// The greatest time that ties with best, for best of 0 or more (a time never is less).
 double tieLimit(double best) {
     return best + best * kTieTolerance;
 }
@@ -34,8 +34,10 @@ inline double straightDistance(double x1, double y1, double x2, double y2) {
     return std::sqrt(dy * dy + dx * dx);
 }
 // How much shorter than the straight line between two of its samples the ride between them on
-// one route can be: each sample lies within sqrt 2 of its segment, so the ride falls short by
-// less than 4 sqrt 2 (see ChangeSearch::push).
+// one route can be, with room to spare. The ride runs through the route's own points, except at
+// its first sample, which lies within 2 sqrt 2 of the line from where the ride on that segment
+// is measured (a segment's first point or a capture) to where it goes; cutting that corner
+// saves at most twice as much, less than 4 sqrt 2 (see ChangeSearch::push).
 constexpr double kTruncationAllowance = 6.0;
 // A range pair of one segment each with no more X, Y pairs than this is weighed in full.
 constexpr int32_t kLeafPairs = 64;
