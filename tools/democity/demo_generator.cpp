@@ -7,6 +7,7 @@
 #include "settings/profile_file.h"
 #include "tools/democity/bmp_file.h"
 #include "tools/democity/route_network.h"
+#include "tools/gtfs/csv_reader.h"
 
 std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> palette) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
@@ -46,26 +47,6 @@ std::string demoRouteDatabase(const City& city) {
     const std::vector<RouteRecord> records = demoRouteRecords(city, buildDemoRoutes(city));
     return encodeRouteDatabase(records);
 }
-
-namespace {
-
-// A CSV field, in double quotes with its quotes doubled when it holds a comma, a quote or a line
-// break (RFC 4180). Written here because neither Qt nor the standard library writes CSV.
-std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string out = "\"";
-    for (const char c : text) {
-        out += c;
-        if (c == '"') {
-            out += '"';
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace
 
 std::string demoPlacesCsv(std::span<const DrawnName> names) {
     std::string out = "name,x,y,kind\n";

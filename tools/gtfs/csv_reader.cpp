@@ -316,3 +316,17 @@ bool CsvReader::readAnyRecord(size_t maxFields, size_t maxBytes, bool header, ui
     }
     return true;
 }
+
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
+}

@@ -93,3 +93,8 @@ private:
     std::vector<size_t> m_ends;              // where each field of m_record ends
     std::string m_error;
 };
+
+// A field as a CSV writer puts it (RFC 4180): in double quotes with its quotes doubled when it
+// holds a comma, a quote or a line break, else as it is. Beside the reader because neither Qt nor
+// the standard library writes CSV either.
+std::string csvField(std::string_view text);

@@ -16,6 +16,7 @@
 #include "routes/route_writer.h"
 #include "settings/atomic_file.h"
 #include "tools/gtfs/city_map.h"
+#include "tools/gtfs/csv_reader.h"
 #include "tools/gtfs/geo_projection.h"
 #include "tools/gtfs/shown_text.h"
 
@@ -38,21 +39,6 @@ struct DirectionLine {
     bool fromStops = false;
     bool sharedShape = false;  // the route's other direction follows the same shape
 };
-
-// A CSV field, quoted when it must be (RFC 4180).
-std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string out = "\"";
-    for (const char c : text) {
-        out += c;
-        if (c == '"') {
-            out += '"';
-        }
-    }
-    return out + "\"";
-}
 
 // A name for a file the program reads line by line: control characters (line breaks
 // included) become spaces and blanks around it go.
@@ -364,18 +350,32 @@ std::vector<double> cumulativeLengths(const std::vector<PixelPoint>& line) {
     return along;
 }
 
+// Where a value lies among keys sorted upwards: between keys[i - 1] and keys[i], t of the way
+// (0 to 1). Before the first key i is 0, past the last it is keys.size(): the line's ends.
+struct KeySpan {
+    size_t i = 0;
+    double t = 0;
+};
+
+KeySpan spanOf(const std::vector<double>& keys, double value) {
+    const size_t i =
+        static_cast<size_t>(std::upper_bound(keys.begin(), keys.end(), value) - keys.begin());
+    if (i == 0 || i == keys.size()) {
+        return {i, 0};
+    }
+    const double width = keys[i] - keys[i - 1];
+    return {i, width > 0 ? (value - keys[i - 1]) / width : 0};
+}
+
 PixelPoint pointAlong(const std::vector<PixelPoint>& line, const std::vector<double>& along,
                       double at) {
-    const auto next = std::upper_bound(along.begin(), along.end(), at);
-    if (next == along.begin()) {
+    const auto [i, t] = spanOf(along, at);
+    if (i == 0) {
         return line.front();
     }
-    if (next == along.end()) {
+    if (i == line.size()) {
         return line.back();
     }
-    const size_t i = static_cast<size_t>(next - along.begin());
-    const double length = along[i] - along[i - 1];
-    const double t = length > 0 ? (at - along[i - 1]) / length : 0;
     return {line[i - 1].x + t * (line[i].x - line[i - 1].x),
             line[i - 1].y + t * (line[i].y - line[i - 1].y)};
 }
@@ -478,16 +478,13 @@ StopFit fitStops(const std::vector<PixelPoint>& line, const std::vector<double>&
 // given (non-decreasing, one for each point of the line).
 double alongAtDistance(const std::vector<double>& shapeDistances, const std::vector<double>& along,
                        double distance) {
-    const auto next = std::upper_bound(shapeDistances.begin(), shapeDistances.end(), distance);
-    if (next == shapeDistances.begin()) {
+    const auto [i, t] = spanOf(shapeDistances, distance);
+    if (i == 0) {
         return along.front();
     }
-    if (next == shapeDistances.end()) {
+    if (i == shapeDistances.size()) {
         return along.back();
     }
-    const size_t i = static_cast<size_t>(next - shapeDistances.begin());
-    const double span = shapeDistances[i] - shapeDistances[i - 1];
-    const double t = span > 0 ? (distance - shapeDistances[i - 1]) / span : 0;
     return along[i - 1] + t * (along[i] - along[i - 1]);
 }
 
