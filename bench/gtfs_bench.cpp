@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/gtfs/gtfs_import.h"
+#include "import/gtfs_import.h"
 
 namespace {
 

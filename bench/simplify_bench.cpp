@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/gtfs/line_simplify.h"
+#include "import/line_simplify.h"
 
 namespace {
 

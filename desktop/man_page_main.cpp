@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/korvane_cli.h"
 #include "desktop/man_page.h"
+#include "files/regular_file.h"
 #include "korvane_version.h"
-#include "settings/regular_file.h"
-#include "tools/cli/korvane_cli.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

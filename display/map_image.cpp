@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "settings/regular_file.h"
+#include "files/regular_file.h"
 
 namespace {
 

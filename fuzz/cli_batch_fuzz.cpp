@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/korvane_cli.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
 #include "routes/route_writer.h"
-#include "tools/cli/korvane_cli.h"
 
 namespace {
 

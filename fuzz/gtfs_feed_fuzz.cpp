@@ -21,8 +21,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
-#include "tools/gtfs/csv_reader.h"
-#include "tools/gtfs/gtfs_feed.h"
+#include "import/csv_reader.h"
+#include "import/gtfs_feed.h"
 
 namespace {
 

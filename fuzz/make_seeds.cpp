@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "routes/route_text.h"
 #include "routes/route_writer.h"
 #include "tests/display/bmp_fixture.h"
 #include "tests/planning/route_fixtures.h"
-#include "tools/routetext/route_text.h"
 
 namespace {
 

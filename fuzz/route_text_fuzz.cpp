@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
 #include "routes/route_table.h"
+#include "routes/route_text.h"
 #include "routes/route_writer.h"
-#include "settings/atomic_file.h"
-#include "tools/routetext/route_text.h"
 
 namespace {
 

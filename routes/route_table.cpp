@@ -2,7 +2,7 @@
 
 #include <istream>
 
-#include "settings/regular_file.h"
+#include "files/regular_file.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Checks the layers the folders promise: the core (routes/, settings/, planning/) includes no Qt
-# header, display/ includes no widget or printing header outside its printing library, and
-# korvane-cli, built in BUILD_DIR, links neither Qt Widgets nor Qt PrintSupport.
+# Checks the layers the folders promise: files/ is the ground floor and includes nothing of ours
+# above it; the core (files/, routes/, settings/, planning/) includes no Qt header; routes/ builds
+# on files/ alone; display/ includes no widget or printing header outside its printing library;
+# the GTFS import includes nothing of the demo city generator nor of korvane-cli and does not
+# link the generator; and korvane-cli, built in BUILD_DIR, links neither Qt Widgets nor Qt
+# PrintSupport.
 #
 #   check_layers.sh BUILD_DIR
 set -euo pipefail
@@ -9,8 +12,20 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build="$1"
 status=0
 
-if grep -rnE '#include <Q' routes settings planning; then
+if grep -rnE '#include <Q' files routes settings planning; then
     echo "check_layers: the core includes Qt headers (above)"
+    status=1
+fi
+if grep -rnE '#include "[a-z]+/' files | grep -vE '#include "files/'; then
+    echo "check_layers: files/ includes headers from above the ground floor (above)"
+    status=1
+fi
+if grep -rnE '#include "[a-z]+/' routes | grep -vE '#include "(routes|files)/'; then
+    echo "check_layers: routes/ includes headers other than its own and files/ (above)"
+    status=1
+fi
+if grep -rnE '#include "(tools|cli|shell)/' import; then
+    echo "check_layers: the GTFS import includes the generators', the CLI's or the window's headers (above)"
     status=1
 fi
 # The widget and printing modules' headers that display/ must not include.
@@ -20,7 +35,7 @@ if grep -rnE "$widgets" display --include='*.h' --include='*.cpp' | grep -v '^di
     status=1
 fi
 
-cli="$build/tools/cli/korvane-cli"
+cli="$build/cli/korvane-cli"
 if [ ! -x "$cli" ]; then
     echo "check_layers: $cli is not built"
     exit 1
@@ -31,9 +46,14 @@ if echo "$needed" | grep -E 'libQt6(Widgets|PrintSupport)'; then
     status=1
 fi
 # The link line as CMake wrote it: --as-needed would hide a library the build graph still pulls in.
-link="$build/tools/cli/CMakeFiles/korvane-cli.dir/link.txt"
+link="$build/cli/CMakeFiles/korvane-cli.dir/link.txt"
 if [ -f "$link" ] && grep -oE 'libQt6(Widgets|PrintSupport)[^ ]*' "$link"; then
     echo "check_layers: korvane-cli's target links the libraries above"
+    status=1
+fi
+# The demo city generator is no part of the shipped importer, which korvane-cli links.
+if grep -rqs 'democity' "$build/cli/CMakeFiles/korvane-cli.dir/link.txt"; then
+    echo "check_layers: korvane-cli links the demo city generator"
     status=1
 fi
 exit $status

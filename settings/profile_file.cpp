@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "settings/atomic_file.h"
-#include "settings/regular_file.h"
+#include "files/atomic_file.h"
+#include "files/regular_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "settings/atomic_file.h"
+#include "files/atomic_file.h"
 
 // A private profile (INI) file read and written the way the desktop's profile functions do it.
 //   [section]        section and key names match without regard to ASCII case

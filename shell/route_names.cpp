@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "files/atomic_file.h"
+#include "import/csv_reader.h"
 #include "routes/route_table.h"
-#include "settings/atomic_file.h"
-#include "tools/gtfs/csv_reader.h"
 
 namespace {
 

@@ -87,7 +87,7 @@ mkdir -p "$work/empty" "$HOME"
 [ "$("$prefix/bin/korvane-cli" --version)" = "korvane-cli $version" ] || fail "korvane-cli --version"
 (cd "$prefix/share/korvane/demo" && "$prefix/bin/korvane-cli" trip 386 628 955 796) >"$work/trip.json" ||
     fail "korvane-cli trip on the installed demo city failed"
-(cd "$build/demo" && "$build/tools/cli/korvane-cli" trip 386 628 955 796) >"$work/expected.json"
+(cd "$build/demo" && "$build/cli/korvane-cli" trip 386 628 955 796) >"$work/expected.json"
 cmp -s "$work/trip.json" "$work/expected.json" ||
     fail "the installed demo city answers differently from the built one"
 # Started outside any city, the installed program opens the installed demo city: without a

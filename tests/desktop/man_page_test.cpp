@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/cli/command_table.h"
-#include "tools/cli/korvane_cli.h"
+#include "cli/command_table.h"
+#include "cli/korvane_cli.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "bench/worst_case_routes.h"
 #include "planning/capture.h"
 #include "planning/trip_search.h"
-#include "route_fixtures.h"
+#include "tests/planning/route_fixtures.h"
 
 namespace {
 

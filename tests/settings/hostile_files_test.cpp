@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/atomic_file.h"
+#include "files/atomic_file.h"
+#include "files/regular_file.h"
 #include "settings/profile_file.h"
-#include "settings/regular_file.h"
 #include "settings/search_settings.h"
 #include "tests/settings/temp_config.h"
 

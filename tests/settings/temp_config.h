@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/atomic_file.h"
+#include "files/atomic_file.h"
 #include "tests/support/temp_folder.h"
 
 // A fresh folder that stands in for the user's configuration folder for one test, so that no

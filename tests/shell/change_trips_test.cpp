@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "map_fixture.h"
 #include "planning/change_search.h"
 #include "shell/map_window.h"
+#include "tests/shell/map_fixture.h"
 
 namespace {
 

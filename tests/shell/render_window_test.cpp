@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/korvane_cli.h"
+#include "cli/render_command.h"
 #include "routes/route_writer.h"
 #include "tests/shell/map_fixture.h"
-#include "tools/cli/korvane_cli.h"
-#include "tools/cli/render_command.h"
 
 namespace {
 

@@ -6,17 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "mapdraw/map_fonts.h"
 #include "tools/democity/city_model.h"
-
-// The typeface of the map, loaded from its font files rather than taken from whatever the system
-// offers, so that the map comes out the same wherever it is built.
-struct MapFonts {
-    QString family;
-};
-
-// Loads DejaVuSans.ttf, DejaVuSans-Bold.ttf and DejaVuSans-Oblique.ttf from `folder` into the
-// application's fonts. Needs a QGuiApplication. On failure `error` names the file.
-bool loadMapFonts(const QString& folder, MapFonts& fonts, std::string& error);
 
 // A name of the town as the map prints it: a street's, a district's, a park's, the river's or a
 // landmark's. The title box and the legend are not places and are not among them.

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "import/csv_reader.h"
+#include "mapdraw/paletted_bmp.h"
 #include "routes/route_writer.h"
 #include "settings/profile_file.h"
-#include "tools/democity/bmp_file.h"
 #include "tools/democity/route_network.h"
-#include "tools/gtfs/csv_reader.h"
 
 std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> palette) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

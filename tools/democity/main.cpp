@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/atomic_file.h"
+#include "files/atomic_file.h"
 #include "tools/democity/city_model.h"
 #include "tools/democity/city_painter.h"
 #include "tools/democity/demo_generator.h"

@@ -1,16 +1,7 @@
 #pragma once
 #include <array>
-#include <cstdint>
-#include <span>
-#include <unordered_map>
-#include <vector>
 
-struct Rgb {
-    uint8_t r = 0;
-    uint8_t g = 0;
-    uint8_t b = 0;
-    bool operator==(const Rgb&) const = default;
-};
+#include "mapdraw/palette_mapper.h"
 
 // The colours the demo map is drawn in. They are also the first 16 entries of the full palette
 // and the whole palette of the small 16-colour map.
@@ -41,16 +32,3 @@ std::array<Rgb, 16> basePalette();
 // the antialiased edges of text and lines find a colour close to their own. Unused entries at the
 // end repeat the ink colour.
 std::array<Rgb, 256> fullPalette();
-
-// Maps colours to the nearest palette entry by a weighted squared distance (green counting most,
-// as the eye does); among equally near entries the lowest index wins, so the result never depends
-// on anything but the colour and the palette.
-class PaletteMapper {
-public:
-    explicit PaletteMapper(std::span<const Rgb> palette);
-    uint8_t nearest(Rgb colour);
-
-private:
-    std::vector<Rgb> m_palette;
-    std::unordered_map<uint32_t, uint8_t> m_cache;  // a lookup only: its order never matters
-};
