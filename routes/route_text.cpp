@@ -196,10 +196,6 @@ RouteTextImport importRouteText(std::string_view text, std::optional<MapSize> ma
     return result;
 }
 
-bool writeRouteDatabase(const std::filesystem::path& file, std::span<const RouteRecord> records) {
-    return atomicWriteFile(file, encodeRouteDatabase(records));
-}
-
 RouteFileImport importRouteFile(const std::filesystem::path& textFile,
                                 const std::filesystem::path& databaseFile,
                                 std::optional<MapSize> map) {

@@ -47,10 +47,6 @@ std::string exportRouteText(const RouteTable& table);
 // (0 <= x < width, 0 <= y < height); at most 800 routes, as many as the reader loads.
 RouteTextImport importRouteText(std::string_view text, std::optional<MapSize> map = std::nullopt);
 
-// Writes the records as a route database (ending with the zero word) so that readers see either
-// the old file or the new one whole. False when it cannot be written; the old file then stays.
-bool writeRouteDatabase(const std::filesystem::path& file, std::span<const RouteRecord> records);
-
 struct RouteFileImport {
     std::vector<RouteTextError> errors;  // faults of the text; nothing was written
     std::string failure;                 // the text could not be read or the output not written

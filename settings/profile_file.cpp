@@ -223,17 +223,6 @@ std::optional<std::string> readProfileFile(const std::filesystem::path& file) {
     return std::move(read.data);
 }
 
-std::string getPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue,
-                                    const std::filesystem::path& file) {
-    if (const auto text = readProfileFile(file)) {
-        if (auto value = findProfileString(*text, section, key)) {
-            return *value;
-        }
-    }
-    return std::string(defaultValue.substr(0, kProfileValueMax));
-}
-
 bool writePrivateProfileStrings(std::string_view section,
                                 std::span<const std::pair<std::string, std::string>> entries,
                                 const std::filesystem::path& file, std::string* reason,

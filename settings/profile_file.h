@@ -35,12 +35,6 @@ std::string setProfileString(std::string_view text, std::string_view section, st
 // (it is not a regular file, is unreadable or is larger than kMaxProfileFileBytes).
 std::optional<std::string> readProfileFile(const std::filesystem::path& file);
 
-// The value from the file, or defaultValue when the file, the section or the key is missing;
-// at most 99 characters either way.
-std::string getPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue,
-                                    const std::filesystem::path& file);
-
 // Sets the keys in the file in order and replaces the file atomically (its folder and the file
 // are created when missing). A file that is there but cannot be read is left alone. The read,
 // the change and the replacing happen under the file's update lock (see UpdateLock), so that

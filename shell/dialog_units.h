@@ -12,9 +12,6 @@ public:
     int y(int units) const;  // vertical dialog units to pixels
     QRect rect(int x, int y, int width, int height) const;
 
-    int baseWidth() const { return m_baseWidth; }    // average character width, pixels
-    int baseHeight() const { return m_baseHeight; }  // character height, pixels
-
 private:
     int m_baseWidth;
     int m_baseHeight;
