@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Checks that the run command leaves the README's build by hand its tests: in a copy of the
-# sources, with build/ configured without tests as an older run command left it, a test is added,
-# scripts/run.sh is run without a display (so it builds and stops before opening a window), and
-# then the README's "Building by hand" commands must build that new test and run it. Takes a full
-# build; run it by hand. JOBS (default: nproc) bounds the builds' parallel jobs.
+# Checks that the run command leaves the build by hand its tests: in a copy of the sources, with
+# build/ configured without tests as an older run command left it, a test is added, scripts/run.sh
+# is run without a display (so it builds and stops before opening a window), and then the
+# "Building by hand" commands of docs/development.md must build that new test and run it. Takes a
+# full build; run it by hand. JOBS (default: nproc) bounds the builds' parallel jobs.
 #
 #   scripts/check_build_folders.sh
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs="${JOBS:-$(nproc)}"
 
-# The commands run below are the README's; a README that says otherwise needs this script changed.
+# The commands run below are those docs/development.md gives; a page that says otherwise needs
+# this script changed.
 for line in 'cmake --preset default ' 'cmake --build --preset default -j' 'ctest --preset default'; do
-    if ! sed -n '/^## Building by hand/,/^## /p' README.md | grep -qF "    $line"; then
-        echo "check_build_folders: the README's building by hand no longer says: $line" >&2
+    if ! sed -n '/^## Building by hand/,/^## /p' docs/development.md | grep -qF "    $line"; then
+        echo "check_build_folders: docs/development.md's building by hand no longer says: $line" >&2
         exit 1
     fi
 done
@@ -46,7 +47,7 @@ if [ "$status" -ne 3 ] || ! grep -q 'korvane: no display' "$work/run.log"; then
     exit 1
 fi
 
-echo "== the README's building by hand"
+echo "== the building by hand of docs/development.md"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" >"$work/build.log" 2>&1 || {
     tail -n 30 "$work/build.log" >&2

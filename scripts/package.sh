@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh package
 # The preset "package" builds without the tests and benchmarks in a folder of its own
-# (build-package/), so that build/ keeps the tests the README's build by hand runs.
+# (build-package/), so that build/ keeps the tests the build by hand (docs/development.md) runs.
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$(nproc)"
 (cd build-package && cpack -G DEB -B package)

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh
 # The preset "run" leaves the tests and benchmarks out, in a build folder of its own
-# (build-run/): were it build/, the README's build by hand would find it configured without
-# tests there and run the test programs of an older build, or none.
+# (build-run/): were it build/, the build by hand (docs/development.md) would find it configured
+# without tests there and run the test programs of an older build, or none.
 cmake --preset run >/dev/null
 cmake --build --preset run -j "$(nproc)" --target korvane demo_city
 exec build-run/shell/korvane build-run/demo

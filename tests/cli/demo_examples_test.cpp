@@ -129,8 +129,8 @@ TEST(DemoExamples, ExportAndImportGiveTheSameDatabase) {
     EXPECT_TRUE(readWholeFile(copy) == readWholeFile(kDemoDir / "Bus.tx2"));
 }
 
-// The data keeper's commands as the README shows them on the first trip.
-TEST(DemoExamples, ExplainCheckAndRenderAsTheReadmeShowsThem) {
+// The data keeper's commands as docs/cli.md shows them on the README's first trip.
+TEST(DemoExamples, ExplainCheckAndRenderAsTheDocsShowThem) {
     TempConfig config;
     // Route 10 rides well enough but needs too much walking; its way back runs the wrong way.
     const CliResult explained =
