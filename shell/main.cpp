@@ -109,7 +109,7 @@ int main(int argc, char* argv[]) {
     loadSettings(settings, settingsFile);
 
     // Without routes the program still runs, with the empty table, and says so.
-    const RouteFileProblem routeProblem = routeFileProblem(kRouteFile);
+    const RouteFileProblem routeProblem = routeFileProblem(checkRouteFile(kRouteFile));
     std::error_code error;
     const QString workingDirectory = QString::fromStdString(fs::current_path(error).string());
     if (routeProblem.found) {
