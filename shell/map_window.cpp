@@ -393,20 +393,18 @@ void MapWindow::leftClick(QPoint position) {
     if (!m_flags.awaitingDestination) {
         // The first click of a trip query: only the start is placed. The drawing, the list and
         // what the list holds stay as they are.
-        m_flags.awaitingDestination = true;
+        m_flags.awaitDestination();
         m_state.start = mapPosition(position);
         showStartMarker();
         return;
     }
-    m_flags.listShowsWholeRoutes = false;
-    m_listShowsChanges = false;
+    m_flags.holdTrips();
     m_presenter->clearRouteList();
     m_state.destination = mapPosition(position);
     clearOverlays(m_surfaces);
     m_view->update();
     searchTrips(m_routes, m_settings, m_candidates, m_state.start, m_state.destination);
     rankAndShowTrips(m_candidates, m_settings, *m_presenter);
-    m_flags.awaitingDestination = false;
     showStartMarker();
     const bool changesSearched = m_candidates.shownCount == 0;
     if (changesSearched) {
@@ -423,7 +421,8 @@ void MapWindow::leftClick(QPoint position) {
         list->setLineToolTip(k, tripToolTip(m_routes, m_candidates.slots[static_cast<size_t>(k)],
                                             m_metresPerPixel, m_routeNames));
     }
-    for (int32_t k = 0; m_listShowsChanges && k < m_changes.count && k < lines; ++k) {
+    const bool listsChanges = m_flags.contents == RouteListContents::changeTrips;
+    for (int32_t k = 0; listsChanges && k < m_changes.count && k < lines; ++k) {
         list->setLineToolTip(k, changeTripToolTip(m_routes, m_changes.trips[static_cast<size_t>(k)],
                                                   m_metresPerPixel, m_routeNames));
     }
@@ -454,8 +453,8 @@ void MapWindow::offerChangeTrips() {
         ChangeTripDrawer(m_routes, m_surfaces, m_state, [this](const QRect& drawn) {
             m_view->update(drawn);
         }).drawChangeTrip(m_changes.trips[0], false);
+        m_flags.holdChangeTrips();
     }
-    m_listShowsChanges = count > 0;
 }
 
 // The lines of a zone query or of the listing name their routes: line k stands for slot k.
@@ -476,18 +475,15 @@ void MapWindow::leftRelease() {
 }
 
 void MapWindow::rightClick(QPoint position) {
-    m_flags.listShowsWholeRoutes = false;
-    m_listShowsChanges = false;
+    // A trip query waiting for its destination is abandoned; the cursor is left as it is until
+    // the next left release.
+    m_flags.holdWholeRoutes();
     m_presenter->openRouteList();
     m_presenter->clearRouteList();
     m_state.start = mapPosition(position);
     clearOverlays(m_surfaces);
     m_view->update();
     zoneQuery(m_routes, m_settings, m_candidates, *m_presenter, m_state.start);
-    m_flags.listShowsWholeRoutes = true;
-    // A trip query waiting for its destination is abandoned; the cursor is left as it is until
-    // the next left release.
-    m_flags.awaitingDestination = false;
     showStartMarker();
     nameListedRoutes();
     if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {
@@ -551,24 +547,26 @@ void MapWindow::chooseRouteLine(int line) {
     }
     clearOverlays(m_surfaces);
     m_view->update();
-    if (m_listShowsChanges) {
-        if (line < m_changes.count) {
-            ChangeTripDrawer(m_routes, m_surfaces, m_state, [this](const QRect& drawn) {
-                m_view->update(drawn);
-            }).drawChangeTrip(m_changes.trips[static_cast<size_t>(line)], true);
-        }
-        return;
-    }
     const TripCandidate& slot = m_candidates.slots[static_cast<size_t>(line)];
-    if (m_flags.listShowsWholeRoutes) {
-        m_drawer->drawWholeRoute(slot.routeIndex);
-    } else {
-        m_drawer->drawTrip(slot.routeIndex, slot.boarding, slot.alighting, true);
+    switch (m_flags.contents) {
+        case RouteListContents::changeTrips:
+            if (line < m_changes.count) {
+                ChangeTripDrawer(m_routes, m_surfaces, m_state, [this](const QRect& drawn) {
+                    m_view->update(drawn);
+                }).drawChangeTrip(m_changes.trips[static_cast<size_t>(line)], true);
+            }
+            break;
+        case RouteListContents::wholeRoutes:
+            m_drawer->drawWholeRoute(slot.routeIndex);
+            break;
+        case RouteListContents::nothing:  // the list has no line yet; slot k is drawn as a trip
+        case RouteListContents::trips:
+            m_drawer->drawTrip(slot.routeIndex, slot.boarding, slot.alighting, true);
+            break;
     }
 }
 
 void MapWindow::listRoutesCommand() {
-    m_listShowsChanges = false;
     listAllRoutes(m_routes, m_candidates, *m_presenter, m_flags);
     showStartMarker();
     nameListedRoutes();
@@ -591,9 +589,11 @@ void MapWindow::printMapCommand() {
     const std::unique_ptr<QPrinter> printer = openDefaultPrinter(&whyNoPrinter);
     // After a query with changes the page prints the list's lines, "27 → 44".
     QStringList changeLines;
-    for (int32_t k = 0; m_listShowsChanges && k < m_changes.count; ++k) {
-        changeLines.append(
-            QString::fromStdString(changeLine(m_changes.trips[static_cast<size_t>(k)])));
+    if (m_flags.contents == RouteListContents::changeTrips) {
+        for (int32_t k = 0; k < m_changes.count; ++k) {
+            changeLines.append(
+                QString::fromStdString(changeLine(m_changes.trips[static_cast<size_t>(k)])));
+        }
     }
     const MapPrintout printout{m_surfaces.working, m_surfaces.width, m_surfaces.height,
                                m_candidates,       m_state.start,    m_state.destination,

@@ -73,9 +73,9 @@ public:
     const ListFlags& listFlags() const { return m_flags; }
     const CandidateTable& candidates() const { return m_candidates; }
     // The trips with one change of the last trip query that showed no direct trip; the route
-    // list holds them while listShowsChanges(). Only the first is drawn until a line is chosen.
+    // list holds them while listFlags().contents is changeTrips. Only the first is drawn until a
+    // line is chosen.
     const ChangeTable& changeTrips() const { return m_changes; }
-    bool listShowsChanges() const { return m_listShowsChanges; }
     const MapSurfaces& surfaces() const { return m_surfaces; }
     MapView* mapView() const { return m_view; }
     QScrollBar* verticalBar() const { return m_verticalBar; }
@@ -158,7 +158,6 @@ private:
     CandidateTable m_candidates{};
     TransferSettings m_transfer{};  // read with the search settings at start-up
     ChangeTable m_changes{};
-    bool m_listShowsChanges = false;  // the route list holds m_changes, line k trip k
     bool m_surfacesMade = false;
     std::optional<double> m_metresPerPixel;
     RouteNames m_routeNames;
