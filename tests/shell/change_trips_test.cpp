@@ -138,8 +138,9 @@ TEST_F(ChangeTripsWindow, ACutShortSearchSaysSo) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     bool found = true;
     window->setChangeSearch([&](ChangeTable& table, MapPoint start, MapPoint destination) {
-        TransferSettings transfer;
-        searchChangeTrips(fixture.routes, fixture.settings, transfer, table, start, destination);
+        const PlanningState& planning = window->planning();
+        searchChangeTrips(planning.routes, planning.settings, planning.transfer, table, start,
+                          destination);
         if (!found) {
             table.count = 0;
         }
