@@ -75,8 +75,8 @@ int runChangeCommand(CliSession& session, std::span<const std::string> args, std
     const MapPoint start{values[0], values[1]};
     const MapPoint destination{values[2], values[3]};
     ChangeTable table;
-    searchChangeTrips(session.routes, session.settings, session.transfer, table, start, destination,
-                      session.path);
+    searchChangeTrips(session.state.routes, session.state.settings, session.state.transfer, table,
+                      start, destination, session.path);
     JsonWriter json;
     json.beginObject();
     json.key("trips").beginArray();

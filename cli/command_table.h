@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "planning/candidate_table.h"
+#include "planning/planning_state.h"
 #include "planning/route_queries.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
@@ -18,13 +19,9 @@ inline constexpr int kExitFailed = 1;    // the operation (or a batch line) fail
 inline constexpr int kExitBadUsage = 2;  // bad arguments: a message on standard error only
 
 // What one run of the command line works on: loaded once, then shared by every command of the
-// run, the way the running program keeps one of each for its whole life.
+// run, the way the running program keeps its planning state for its whole life.
 struct CliSession {
-    RouteTable routes;
-    SearchSettings settings;
-    TransferSettings transfer;  // section "transfer" of the same settings file
-    CandidateTable table;
-    ListFlags flags;
+    PlanningState state;  // the routes, the settings, the candidate table, the list flags
     std::filesystem::path routesFile;        // where the routes were loaded from
     std::istream* input = nullptr;           // standard input, for commands that read it
     std::ostream* progress = nullptr;        // standard error as the command runs, for long ones

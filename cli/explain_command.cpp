@@ -231,7 +231,7 @@ int runExplainCommand(CliSession& session, std::span<const std::string> args, st
         }
         values[k] = *value;
     }
-    const int32_t routeCount = std::min(session.routes.routeCount, kMaxRoutes);
+    const int32_t routeCount = std::min(session.state.routes.routeCount, kMaxRoutes);
     std::vector<int32_t> records;
     if (byIndex) {
         if (*routeValue < 0 || *routeValue >= routeCount) {
@@ -242,7 +242,7 @@ int runExplainCommand(CliSession& session, std::span<const std::string> args, st
         records.push_back(*routeValue);
     } else {
         for (int32_t i = 0; i < routeCount; ++i) {
-            if (session.routes.records[static_cast<size_t>(i)].number == *routeValue) {
+            if (session.state.routes.records[static_cast<size_t>(i)].number == *routeValue) {
                 records.push_back(i);
             }
         }
@@ -257,7 +257,7 @@ int runExplainCommand(CliSession& session, std::span<const std::string> args, st
     // The query runs on a table of its own: explaining a trip is no trip query, and what the
     // session's table holds (for the lines of a batch) stays as it was.
     const TripExplanation explanation =
-        explainTrip(session.routes, session.settings, start, destination, records);
+        explainTrip(session.state.routes, session.state.settings, start, destination, records);
 
     JsonWriter json;
     json.beginObject();
@@ -269,7 +269,7 @@ int runExplainCommand(CliSession& session, std::span<const std::string> args, st
     json.key("shownCount").integer(explanation.shownCount);
     json.key("records").beginArray();
     for (const RecordExplanation& record : explanation.records) {
-        writeExplanation(json, record, session.settings);
+        writeExplanation(json, record, session.state.settings);
     }
     json.endArray();
     json.endObject();

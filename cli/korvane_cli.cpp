@@ -154,8 +154,6 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     }
 
     auto session = std::make_unique<CliSession>();
-    setDefaultSettings(session->settings);
-    setDefaultTransferSettings(session->transfer);
     session->routesFile = parser.isSet(routesOption)
                               ? std::filesystem::path(fromQString(parser.value(routesOption)))
                               : std::filesystem::path(kDefaultRoutes);
@@ -175,12 +173,12 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             return kExitBadUsage;
         }
     }
-    loadRouteTable(session->routes, session->routesFile);
-    loadSettings(session->settings, settingsFile);
-    loadTransferSettings(session->transfer, settingsFile);
+    // A route database that cannot be read gives one empty route, without a word: the
+    // commands' answers show it.
+    loadPlanningState(session->state, session->routesFile, settingsFile);
     for (const SettingOption& setting : kSettingOptions) {
         if (parser.isSet(QString::fromLatin1(setting.name))) {
-            session->settings.*setting.value =
+            session->state.settings.*setting.value =
                 *parseInteger(fromQString(parser.value(QString::fromLatin1(setting.name))));
         }
     }

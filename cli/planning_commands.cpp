@@ -45,7 +45,7 @@ int runTableCommand(CliSession& session, std::span<const std::string> args, std:
         return kExitBadUsage;
     }
     JsonWriter json;
-    writeRouteTable(json, session.routes);
+    writeRouteTable(json, session.state.routes);
     printLine(out, json);
     return kExitOk;
 }
@@ -56,7 +56,7 @@ int runSettingsCommand(CliSession& session, std::span<const std::string> args, s
         return kExitBadUsage;
     }
     JsonWriter json;
-    writeSettings(json, session.settings, session.transfer);
+    writeSettings(json, session.state.settings, session.state.transfer);
     printLine(out, json);
     return kExitOk;
 }
@@ -72,9 +72,9 @@ int runCaptureCommand(CliSession& session, std::span<const std::string> args, st
         return kExitBadUsage;
     }
     const int32_t routeIndex = values[0];
-    if (routeIndex < 0 || routeIndex >= session.routes.routeCount) {
+    if (routeIndex < 0 || routeIndex >= session.state.routes.routeCount) {
         err << "capture: R must be a route index from 0 to routeCount - 1 ("
-            << session.routes.routeCount - 1 << "), not " << routeIndex << "\n";
+            << session.state.routes.routeCount - 1 << "), not " << routeIndex << "\n";
         return kExitBadUsage;
     }
     CaptureMode mode;
@@ -87,8 +87,8 @@ int runCaptureCommand(CliSession& session, std::span<const std::string> args, st
         return kExitBadUsage;
     }
     JsonWriter json;
-    writeCapture(json, findCapture(session.routes, session.settings, routeIndex, values[1],
-                                   values[2], mode, session.path));
+    writeCapture(json, findCapture(session.state.routes, session.state.settings, routeIndex,
+                                   values[1], values[2], mode, session.path));
     printLine(out, json);
     return kExitOk;
 }
@@ -105,14 +105,14 @@ int runTripCommand(CliSession& session, std::span<const std::string> args, std::
     }
     JsonWriter json;
     json.beginObject();
-    searchTrips(session.routes, session.settings, session.table, {values[0], values[1]},
-                {values[2], values[3]}, session.path);
+    searchTrips(session.state.routes, session.state.settings, session.state.candidates,
+                {values[0], values[1]}, {values[2], values[3]}, session.path);
     json.key("search");
-    writeCandidateTable(json, session.table, session.table.count);
+    writeCandidateTable(json, session.state.candidates, session.state.candidates.count);
     RecordingPresenter presenter;
-    rankAndShowTrips(session.table, session.settings, presenter, session.path);
+    rankAndShowTrips(session.state.candidates, session.state.settings, presenter, session.path);
     json.key("table");
-    writeCandidateTable(json, session.table, session.table.count);
+    writeCandidateTable(json, session.state.candidates, session.state.candidates.count);
     json.key("calls");
     writeCalls(json, presenter.calls());
     json.endObject();
@@ -131,8 +131,8 @@ int runZoneCommand(CliSession& session, std::span<const std::string> args, std::
         return kExitBadUsage;
     }
     RecordingPresenter presenter;
-    zoneQuery(session.routes, session.settings, session.table, presenter, {values[0], values[1]},
-              session.path);
+    zoneQuery(session.state.routes, session.state.settings, session.state.candidates, presenter,
+              {values[0], values[1]}, session.path);
     // Each listed route wrote one slot and added one line.
     int32_t listed = 0;
     for (const PresenterCall& call : presenter.calls()) {
@@ -141,7 +141,7 @@ int runZoneCommand(CliSession& session, std::span<const std::string> args, std::
     JsonWriter json;
     json.beginObject();
     json.key("table");
-    writeCandidateTable(json, session.table, listed);
+    writeCandidateTable(json, session.state.candidates, listed);
     json.key("calls");
     writeCalls(json, presenter.calls());
     json.endObject();
@@ -155,11 +155,11 @@ int runRoutesCommand(CliSession& session, std::span<const std::string> args, std
         return kExitBadUsage;
     }
     RecordingPresenter presenter;
-    listAllRoutes(session.routes, session.table, presenter, session.flags);
+    listAllRoutes(session.state.routes, session.state.candidates, presenter, session.state.flags);
     JsonWriter json;
     json.beginObject();
     json.key("table");
-    writeCandidateTable(json, session.table, session.routes.routeCount);
+    writeCandidateTable(json, session.state.candidates, session.state.routes.routeCount);
     json.key("calls");
     writeCalls(json, presenter.calls());
     json.endObject();

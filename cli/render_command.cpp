@@ -256,7 +256,7 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
     std::optional<int32_t> record;
     if (request.query == "route") {
         int code = kExitOk;
-        record = routeRecord(session.routes, request.route, code, err);
+        record = routeRecord(session.state.routes, request.route, code, err);
         if (!record) {
             return code;
         }
@@ -279,22 +279,23 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
     }
 
     // The window's steps for each query, with its drawer and surfaces.
-    OverlayDrawer drawer(session.routes, surfaces, view, nullptr);
+    OverlayDrawer drawer(session.state.routes, surfaces, view, nullptr);
     RenderPresenter presenter(drawer);
     std::vector<MapPoint> circles;
     if (request.query == "trip") {
         view.start = {request.numbers[0], request.numbers[1]};
         view.destination = {request.numbers[2], request.numbers[3]};
         clearOverlays(surfaces);
-        searchTrips(session.routes, session.settings, session.table, view.start, view.destination);
-        rankAndShowTrips(session.table, session.settings, presenter);
-        if (session.table.shownCount == 0) {
+        searchTrips(session.state.routes, session.state.settings, session.state.candidates,
+                    view.start, view.destination);
+        rankAndShowTrips(session.state.candidates, session.state.settings, presenter);
+        if (session.state.candidates.shownCount == 0) {
             // No direct trip shown: the window offers trips with one change, drawn with the
             // display's own change drawing and listed as "27 → 44".
             ChangeTable changes;
-            searchChangeTrips(session.routes, session.settings, session.transfer, changes,
-                              view.start, view.destination);
-            ChangeTripDrawer changeDrawer(session.routes, surfaces, view, nullptr);
+            searchChangeTrips(session.state.routes, session.state.settings, session.state.transfer,
+                              changes, view.start, view.destination);
+            ChangeTripDrawer changeDrawer(session.state.routes, surfaces, view, nullptr);
             BestChangeTripOnly bestOnly(changeDrawer);
             showChangeTrips(changes, presenter, bestOnly);
         }
@@ -302,13 +303,16 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
     } else if (request.query == "zone") {
         view.start = {request.numbers[0], request.numbers[1]};
         clearOverlays(surfaces);
-        zoneQuery(session.routes, session.settings, session.table, presenter, view.start);
+        zoneQuery(session.state.routes, session.state.settings, session.state.candidates, presenter,
+                  view.start);
         circles = {view.start};
     } else {
         // "Маршруты", then the choice of the record's line, which stands for slot *record.
-        listAllRoutes(session.routes, session.table, presenter, session.flags);
+        listAllRoutes(session.state.routes, session.state.candidates, presenter,
+                      session.state.flags);
         clearOverlays(surfaces);
-        drawer.drawWholeRoute(session.table.slots[static_cast<size_t>(*record)].routeIndex);
+        drawer.drawWholeRoute(
+            session.state.candidates.slots[static_cast<size_t>(*record)].routeIndex);
     }
 
     QRect drawn;
@@ -364,7 +368,8 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
     json.key("scale").integer(request.scale);
     if (record) {
         json.key("record").integer(*record);
-        json.key("number").integer(session.routes.records[static_cast<size_t>(*record)].number);
+        json.key("number").integer(
+            session.state.routes.records[static_cast<size_t>(*record)].number);
     } else {
         json.key("lines").beginArray();
         for (const std::string& line : presenter.lines()) {

@@ -14,11 +14,11 @@ int runExportCommand(CliSession& session, std::span<const std::string> args, std
     // "export --routes FILE" reads like "--routes FILE export", the option before the command.
     if (args.size() == 2 && args[0] == "--routes") {
         session.routesFile = args[1];
-        loadRouteTable(session.routes, session.routesFile);
+        loadRouteTable(session.state.routes, session.routesFile);
     } else if (!expectArguments(command, args, 0, err)) {
         return kExitBadUsage;
     }
-    out << exportRouteText(session.routes);
+    out << exportRouteText(session.state.routes);
     return kExitOk;
 }
 

@@ -188,8 +188,7 @@ void zoneQuery(const RouteTable& routes, const SearchSettings& settings, Candida
 
 void listAllRoutes(const RouteTable& routes, CandidateTable& table, Presenter& presenter,
                    ListFlags& flags) {
-    flags.awaitingDestination = false;
-    flags.listShowsWholeRoutes = true;
+    flags.holdWholeRoutes();
     presenter.openRouteList();
     presenter.clearRouteList();
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);

@@ -6,10 +6,38 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
-// The map window's two list flags. The map window owns them; listAllRoutes sets them itself.
+// What the lines of the route list stand for, and so what a choice of line k draws.
+enum class RouteListContents {
+    nothing,      // no query has filled the list yet
+    trips,        // a trip query's direct trips (perhaps none): line k is slot k's trip
+    changeTrips,  // its trips with one change instead: line k is change trip k
+    wholeRoutes,  // a zone query's routes, or every route: line k is slot k's route, whole
+};
+
+// The route list and the trip query between its two clicks. Each of the queries moves them on
+// by one of the steps below; nothing else writes them.
 struct ListFlags {
-    bool awaitingDestination = false;   // between the first and second left click of a trip query
-    bool listShowsWholeRoutes = false;  // while the route list holds whole routes, not trips
+    bool awaitingDestination = false;  // between the first and second left click of a trip query
+    RouteListContents contents = RouteListContents::nothing;
+
+    // The first click of a trip query placed the start; the list keeps what it holds.
+    void awaitDestination() { awaitingDestination = true; }
+    // The second click ran the query: its direct trips take the list.
+    void holdTrips() {
+        awaitingDestination = false;
+        contents = RouteListContents::trips;
+    }
+    // No direct trip was shown and trips with one change were found: they take the list.
+    void holdChangeTrips() {
+        awaitingDestination = false;
+        contents = RouteListContents::changeTrips;
+    }
+    // A zone query or the listing of every route; a trip query waiting for its destination is
+    // abandoned.
+    void holdWholeRoutes() {
+        awaitingDestination = false;
+        contents = RouteListContents::wholeRoutes;
+    }
 };
 
 // Orders slots 0 to count - 1 by ascending score with an exchange sort (every pair i < j, slot i
@@ -28,8 +56,9 @@ void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Pre
 void zoneQuery(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
                Presenter& presenter, MapPoint point, PlanningPath path = PlanningPath::fast);
 
-// Lists every loaded route in table order: clears awaitingDestination, sets listShowsWholeRoutes,
-// opens and empties the route list, and gives slot i routeIndex i and route i's number (nothing
-// else; count and shownCount stay). Draws nothing.
+// Lists every loaded route in table order: opens and empties the route list, which then holds
+// whole routes (holdWholeRoutes: a trip query waiting for its destination is abandoned), and
+// gives slot i routeIndex i and route i's number (nothing else; count and shownCount stay).
+// Draws nothing.
 void listAllRoutes(const RouteTable& routes, CandidateTable& table, Presenter& presenter,
                    ListFlags& flags);

@@ -9,12 +9,13 @@
 #include <QApplication>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display/map_image.h"
 #include "korvane_version.h"
-#include "routes/route_table.h"
+#include "planning/planning_state.h"
 #include "settings/search_settings.h"
 #include "shell/command_line.h"
 #include "shell/cursors.h"
@@ -103,13 +104,13 @@ int main(int argc, char* argv[]) {
         return kMapMissingExitCode;
     }
 
-    SearchSettings settings;
-    setDefaultSettings(settings);
     const fs::path settingsFile = settingsFilePath();
-    loadSettings(settings, settingsFile);
+    // The routes and every setting the planning takes; the window plans on a copy of its own.
+    const auto planning = std::make_unique<PlanningState>();
+    const PlanningLoadReport loadReport = loadPlanningState(*planning, kRouteFile, settingsFile);
 
     // Without routes the program still runs, with the empty table, and says so.
-    const RouteFileProblem routeProblem = routeFileProblem(kRouteFile);
+    const RouteFileProblem routeProblem = routeFileProblem(loadReport.routeFile);
     std::error_code error;
     const QString workingDirectory = QString::fromStdString(fs::current_path(error).string());
     if (routeProblem.found) {
@@ -118,8 +119,6 @@ int main(int argc, char* argv[]) {
                          .toStdString()
                   << '\n';
     }
-    RouteTable routes;
-    loadRouteTable(routes, kRouteFile);
 
     MapImage image;
     const MapLoadResult loaded = loadMapImage(image, kMapFile);
@@ -149,7 +148,7 @@ int main(int argc, char* argv[]) {
 
     std::string failure;
     const std::unique_ptr<MapWindow> window =
-        MapWindow::create(routes, settings, image, cursors, settingsFile, failure);
+        MapWindow::create(*planning, image, cursors, settingsFile, failure);
     if (!window) {
         std::cerr << "korvane: " << failure << '\n';
         return kMapRefusedExitCode;

@@ -57,12 +57,11 @@ QRect availableArea() {
 
 }  // namespace
 
-std::unique_ptr<MapWindow> MapWindow::create(const RouteTable& routes, SearchSettings& settings,
-                                             MapImage& image, const MapCursors& cursors,
+std::unique_ptr<MapWindow> MapWindow::create(const PlanningState& planning, MapImage& image,
+                                             const MapCursors& cursors,
                                              std::filesystem::path settingsFile,
                                              std::string& failure) {
-    std::unique_ptr<MapWindow> window(
-        new MapWindow(routes, settings, cursors, std::move(settingsFile)));
+    std::unique_ptr<MapWindow> window(new MapWindow(planning, cursors, std::move(settingsFile)));
     const MapLoadResult built = window->build(image);
     if (!built.ok) {
         failure = built.reason;
@@ -71,13 +70,12 @@ std::unique_ptr<MapWindow> MapWindow::create(const RouteTable& routes, SearchSet
     return window;
 }
 
-MapWindow::MapWindow(const RouteTable& routes, SearchSettings& settings, const MapCursors& cursors,
+MapWindow::MapWindow(const PlanningState& planning, const MapCursors& cursors,
                      std::filesystem::path settingsFile)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
-      m_routes(routes),
-      m_settings(settings),
+      m_planning(planning),
       m_cursors(cursors),
       m_settingsFile(std::move(settingsFile)) {
     // The flags above ask for a sizing border and a minimise button but no maximise button;
@@ -124,10 +122,10 @@ MapLoadResult MapWindow::build(MapImage& image) {
     // Every change of the view's size, and every move of it within the window, comes here.
     m_view->installEventFilter(this);
 
-    m_drawer = std::make_unique<OverlayDrawer>(
-        m_routes, m_surfaces, m_state, [this](const QRect& drawn) { m_view->update(drawn); });
+    m_drawer =
+        std::make_unique<OverlayDrawer>(m_planning.routes, m_surfaces, m_state,
+                                        [this](const QRect& drawn) { m_view->update(drawn); });
     m_presenter = std::make_unique<ShellPresenter>(*m_drawer, [this] { return createRouteList(); });
-    loadTransferSettings(m_transfer, m_settingsFile);
 
     // The map cursor over the map until a left release says otherwise.
     m_view->setCursor(m_cursors.map);
@@ -390,25 +388,25 @@ void MapWindow::wheel(const QWheelEvent& event) {
 
 void MapWindow::leftClick(QPoint position) {
     m_presenter->openRouteList();
-    if (!m_flags.awaitingDestination) {
+    ListFlags& flags = m_planning.flags;
+    if (!flags.awaitingDestination) {
         // The first click of a trip query: only the start is placed. The drawing, the list and
         // what the list holds stay as they are.
-        m_flags.awaitingDestination = true;
+        flags.awaitDestination();
         m_state.start = mapPosition(position);
         showStartMarker();
         return;
     }
-    m_flags.listShowsWholeRoutes = false;
-    m_listShowsChanges = false;
+    flags.holdTrips();
     m_presenter->clearRouteList();
     m_state.destination = mapPosition(position);
     clearOverlays(m_surfaces);
     m_view->update();
-    searchTrips(m_routes, m_settings, m_candidates, m_state.start, m_state.destination);
-    rankAndShowTrips(m_candidates, m_settings, *m_presenter);
-    m_flags.awaitingDestination = false;
+    searchTrips(m_planning.routes, m_planning.settings, m_planning.candidates, m_state.start,
+                m_state.destination);
+    rankAndShowTrips(m_planning.candidates, m_planning.settings, *m_presenter);
     showStartMarker();
-    const bool changesSearched = m_candidates.shownCount == 0;
+    const bool changesSearched = m_planning.candidates.shownCount == 0;
     if (changesSearched) {
         offerChangeTrips();
     }
@@ -418,18 +416,22 @@ void MapWindow::leftClick(QPoint position) {
     }
     // Line k stands for slot k, or for change trip k: each line tells its trip's walks, rides
     // and score.
+    const RouteTable& routes = m_planning.routes;
+    const CandidateTable& candidates = m_planning.candidates;
+    const ChangeTable& changes = m_planning.changes;
     const int lines = list->listBox()->count();
-    for (int32_t k = 0; k < m_candidates.shownCount && k < lines; ++k) {
-        list->setLineToolTip(k, tripToolTip(m_routes, m_candidates.slots[static_cast<size_t>(k)],
+    for (int32_t k = 0; k < candidates.shownCount && k < lines; ++k) {
+        list->setLineToolTip(k, tripToolTip(routes, candidates.slots[static_cast<size_t>(k)],
                                             m_metresPerPixel, m_routeNames));
     }
-    for (int32_t k = 0; m_listShowsChanges && k < m_changes.count && k < lines; ++k) {
-        list->setLineToolTip(k, changeTripToolTip(m_routes, m_changes.trips[static_cast<size_t>(k)],
+    const bool listsChanges = flags.contents == RouteListContents::changeTrips;
+    for (int32_t k = 0; listsChanges && k < changes.count && k < lines; ++k) {
+        list->setLineToolTip(k, changeTripToolTip(routes, changes.trips[static_cast<size_t>(k)],
                                                   m_metresPerPixel, m_routeNames));
     }
     // A search cut short says so, below whatever it found: a looser threshold would only give
     // it more to weigh.
-    if (changesSearched && !m_changes.complete) {
+    if (changesSearched && !changes.complete) {
         list->setPlaceholder(changeSearchCutShortText());
     } else if (lines == 0) {
         list->setPlaceholder(noTripsText());
@@ -440,22 +442,23 @@ void MapWindow::leftClick(QPoint position) {
 // is drawn, without its whole routes: ten of them over one another are a tangle on a real
 // city's map. A chosen line draws its own trip.
 void MapWindow::offerChangeTrips() {
+    ChangeTable& changes = m_planning.changes;
     if (m_changeSearch) {
-        m_changeSearch(m_changes, m_state.start, m_state.destination);
+        m_changeSearch(changes, m_state.start, m_state.destination);
     } else {
-        searchChangeTrips(m_routes, m_settings, m_transfer, m_changes, m_state.start,
-                          m_state.destination);
+        searchChangeTrips(m_planning.routes, m_planning.settings, m_planning.transfer, changes,
+                          m_state.start, m_state.destination);
     }
-    const int32_t count = std::clamp(m_changes.count, 0, kMaxChangeTrips);
+    const int32_t count = std::clamp(changes.count, 0, kMaxChangeTrips);
     for (int32_t k = 0; k < count; ++k) {
-        m_presenter->addRouteLine(changeLine(m_changes.trips[static_cast<size_t>(k)]));
+        m_presenter->addRouteLine(changeLine(changes.trips[static_cast<size_t>(k)]));
     }
     if (count > 0) {
-        ChangeTripDrawer(m_routes, m_surfaces, m_state, [this](const QRect& drawn) {
+        ChangeTripDrawer(m_planning.routes, m_surfaces, m_state, [this](const QRect& drawn) {
             m_view->update(drawn);
-        }).drawChangeTrip(m_changes.trips[0], false);
+        }).drawChangeTrip(changes.trips[0], false);
+        m_planning.flags.holdChangeTrips();
     }
-    m_listShowsChanges = count > 0;
 }
 
 // The lines of a zone query or of the listing name their routes: line k stands for slot k.
@@ -463,7 +466,8 @@ void MapWindow::nameListedRoutes() {
     if (RouteListWindow* list = routeList()) {
         for (int k = 0; k < list->listBox()->count() && k < kMaxRoutes; ++k) {
             list->setLineToolTip(
-                k, routeToolTip(m_routes, m_candidates.slots[static_cast<size_t>(k)].routeIndex,
+                k, routeToolTip(m_planning.routes,
+                                m_planning.candidates.slots[static_cast<size_t>(k)].routeIndex,
                                 m_routeNames));
         }
     }
@@ -472,22 +476,20 @@ void MapWindow::nameListedRoutes() {
 void MapWindow::leftRelease() {
     // The only place after start-up where the pointer's shape changes: it shows whether the
     // next left click places a destination.
-    m_view->setCursor(m_flags.awaitingDestination ? m_cursors.destination : m_cursors.map);
+    m_view->setCursor(m_planning.flags.awaitingDestination ? m_cursors.destination : m_cursors.map);
 }
 
 void MapWindow::rightClick(QPoint position) {
-    m_flags.listShowsWholeRoutes = false;
-    m_listShowsChanges = false;
+    // A trip query waiting for its destination is abandoned; the cursor is left as it is until
+    // the next left release.
+    m_planning.flags.holdWholeRoutes();
     m_presenter->openRouteList();
     m_presenter->clearRouteList();
     m_state.start = mapPosition(position);
     clearOverlays(m_surfaces);
     m_view->update();
-    zoneQuery(m_routes, m_settings, m_candidates, *m_presenter, m_state.start);
-    m_flags.listShowsWholeRoutes = true;
-    // A trip query waiting for its destination is abandoned; the cursor is left as it is until
-    // the next left release.
-    m_flags.awaitingDestination = false;
+    zoneQuery(m_planning.routes, m_planning.settings, m_planning.candidates, *m_presenter,
+              m_state.start);
     showStartMarker();
     nameListedRoutes();
     if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {
@@ -521,8 +523,8 @@ QString MapWindow::noRoutesText() {
 }
 
 void MapWindow::showStartMarker() {
-    m_view->setStartMarker(m_flags.awaitingDestination ? std::optional(m_state.start)
-                                                       : std::nullopt);
+    m_view->setStartMarker(m_planning.flags.awaitingDestination ? std::optional(m_state.start)
+                                                                : std::nullopt);
 }
 
 RouteListWindow* MapWindow::createRouteList() {
@@ -551,25 +553,27 @@ void MapWindow::chooseRouteLine(int line) {
     }
     clearOverlays(m_surfaces);
     m_view->update();
-    if (m_listShowsChanges) {
-        if (line < m_changes.count) {
-            ChangeTripDrawer(m_routes, m_surfaces, m_state, [this](const QRect& drawn) {
-                m_view->update(drawn);
-            }).drawChangeTrip(m_changes.trips[static_cast<size_t>(line)], true);
-        }
-        return;
-    }
-    const TripCandidate& slot = m_candidates.slots[static_cast<size_t>(line)];
-    if (m_flags.listShowsWholeRoutes) {
-        m_drawer->drawWholeRoute(slot.routeIndex);
-    } else {
-        m_drawer->drawTrip(slot.routeIndex, slot.boarding, slot.alighting, true);
+    const TripCandidate& slot = m_planning.candidates.slots[static_cast<size_t>(line)];
+    switch (m_planning.flags.contents) {
+        case RouteListContents::changeTrips:
+            if (line < m_planning.changes.count) {
+                ChangeTripDrawer(m_planning.routes, m_surfaces, m_state,
+                                 [this](const QRect& drawn) { m_view->update(drawn); })
+                    .drawChangeTrip(m_planning.changes.trips[static_cast<size_t>(line)], true);
+            }
+            break;
+        case RouteListContents::wholeRoutes:
+            m_drawer->drawWholeRoute(slot.routeIndex);
+            break;
+        case RouteListContents::nothing:  // the list has no line yet; slot k is drawn as a trip
+        case RouteListContents::trips:
+            m_drawer->drawTrip(slot.routeIndex, slot.boarding, slot.alighting, true);
+            break;
     }
 }
 
 void MapWindow::listRoutesCommand() {
-    m_listShowsChanges = false;
-    listAllRoutes(m_routes, m_candidates, *m_presenter, m_flags);
+    listAllRoutes(m_planning.routes, m_planning.candidates, *m_presenter, m_planning.flags);
     showStartMarker();
     nameListedRoutes();
     if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {
@@ -591,20 +595,23 @@ void MapWindow::printMapCommand() {
     const std::unique_ptr<QPrinter> printer = openDefaultPrinter(&whyNoPrinter);
     // After a query with changes the page prints the list's lines, "27 → 44".
     QStringList changeLines;
-    for (int32_t k = 0; m_listShowsChanges && k < m_changes.count; ++k) {
-        changeLines.append(
-            QString::fromStdString(changeLine(m_changes.trips[static_cast<size_t>(k)])));
+    if (m_planning.flags.contents == RouteListContents::changeTrips) {
+        const ChangeTable& changes = m_planning.changes;
+        for (int32_t k = 0; k < changes.count; ++k) {
+            changeLines.append(
+                QString::fromStdString(changeLine(changes.trips[static_cast<size_t>(k)])));
+        }
     }
-    const MapPrintout printout{m_surfaces.working, m_surfaces.width, m_surfaces.height,
-                               m_candidates,       m_state.start,    m_state.destination,
-                               ridePen(),          &changeLines};
+    const MapPrintout printout{
+        m_surfaces.working, m_surfaces.width,    m_surfaces.height, m_planning.candidates,
+        m_state.start,      m_state.destination, ridePen(),         &changeLines};
     MessageBoxes messages(this);
     printMap(printer.get(), printout, messages, whyNoPrinter);
 }
 
 void MapWindow::parametersCommand() {
     // Opens at the top-left corner of the client area, below the menu bar.
-    ParametersDialog dialog(m_settings, m_settingsFile, m_view);
+    ParametersDialog dialog(m_planning.settings, m_settingsFile, m_view);
     dialog.exec();
 }
 

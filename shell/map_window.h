@@ -12,10 +12,8 @@
 #include "display/overlay_drawing.h"
 #include "planning/candidate_table.h"
 #include "planning/change_search.h"
+#include "planning/planning_state.h"
 #include "planning/route_queries.h"
-#include "routes/route_table.h"
-#include "settings/search_settings.h"
-#include "settings/transfer_settings.h"
 #include "shell/map_view.h"
 #include "shell/route_list_window.h"
 #include "shell/route_names.h"
@@ -33,9 +31,9 @@ struct MapCursors {
 };
 
 // The program's one top-level window, titled "Bus": the menu bar, the map view with its two
-// scroll bars, and the owner of the route list window and of the state of the map's queries
-// (query points, scroll offsets, view size, the list flags, the candidate table, the map
-// surfaces).
+// scroll bars, and the owner of the route list window, of the planning state (the routes, the
+// settings, the candidate table, the change trips, what the list holds) and of the state of the
+// map's view (query points, scroll offsets, view size, the map surfaces).
 //
 // The window opens at the map's size, cut down to the screen's available area. The view size
 // ViewWidth x ViewHeight is always the map view's own size (the client area less the menu bar
@@ -51,10 +49,12 @@ struct MapCursors {
 // 0 <= ScrollX <= map width - ViewWidth and 0 <= ScrollY <= map height - ViewHeight.
 class MapWindow : public QMainWindow, private MapViewInput {
 public:
-    // Builds the window and its map surfaces from the loaded map image (whose file contents are
-    // released here). Gives no window, and the reason, when the surfaces cannot be made.
-    static std::unique_ptr<MapWindow> create(const RouteTable& routes, SearchSettings& settings,
-                                             MapImage& image, const MapCursors& cursors,
+    // Builds the window, which plans on its own copy of the planning state, and its map surfaces
+    // from the loaded map image (whose file contents are released here). The Parameters dialog
+    // saves the search settings to settingsFile. Gives no window, and the reason, when the
+    // surfaces cannot be made.
+    static std::unique_ptr<MapWindow> create(const PlanningState& planning, MapImage& image,
+                                             const MapCursors& cursors,
                                              std::filesystem::path settingsFile,
                                              std::string& failure);
     ~MapWindow() override;
@@ -70,12 +70,13 @@ public:
 
     // What tests and the other windows look at.
     const MapViewState& viewState() const { return m_state; }
-    const ListFlags& listFlags() const { return m_flags; }
-    const CandidateTable& candidates() const { return m_candidates; }
+    const PlanningState& planning() const { return m_planning; }
+    const ListFlags& listFlags() const { return m_planning.flags; }
+    const CandidateTable& candidates() const { return m_planning.candidates; }
     // The trips with one change of the last trip query that showed no direct trip; the route
-    // list holds them while listShowsChanges(). Only the first is drawn until a line is chosen.
-    const ChangeTable& changeTrips() const { return m_changes; }
-    bool listShowsChanges() const { return m_listShowsChanges; }
+    // list holds them while listFlags().contents is changeTrips. Only the first is drawn until a
+    // line is chosen.
+    const ChangeTable& changeTrips() const { return m_planning.changes; }
     const MapSurfaces& surfaces() const { return m_surfaces; }
     MapView* mapView() const { return m_view; }
     QScrollBar* verticalBar() const { return m_verticalBar; }
@@ -122,7 +123,7 @@ private:
         WheelSteps wheel;  // what the wheel has turned toward the next pixel
     };
 
-    MapWindow(const RouteTable& routes, SearchSettings& settings, const MapCursors& cursors,
+    MapWindow(const PlanningState& planning, const MapCursors& cursors,
               std::filesystem::path settingsFile);
     MapLoadResult build(MapImage& image);
     void setUpMenu();
@@ -147,18 +148,12 @@ private:
 
     MapPoint mapPosition(QPoint viewPosition) const;
 
-    const RouteTable& m_routes;
-    SearchSettings& m_settings;
+    PlanningState m_planning;
     const MapCursors m_cursors;
     const std::filesystem::path m_settingsFile;
 
     MapSurfaces m_surfaces;
     MapViewState m_state{};
-    ListFlags m_flags{};
-    CandidateTable m_candidates{};
-    TransferSettings m_transfer{};  // read with the search settings at start-up
-    ChangeTable m_changes{};
-    bool m_listShowsChanges = false;  // the route list holds m_changes, line k trip k
     bool m_surfacesMade = false;
     std::optional<double> m_metresPerPixel;
     RouteNames m_routeNames;

@@ -1,50 +1,37 @@
 #include "shell/route_file_notice.h"
 
 #include <QMessageBox>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <system_error>
 
-RouteFileProblem routeFileProblem(const std::filesystem::path& file) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (!fs::exists(status)) {
-        return {true, QStringLiteral("there is no such file"), QStringLiteral("файла нет")};
-    }
+RouteFileProblem routeFileProblem(const RouteFileCheck& check) {
     // What is there instead, in the words the other readers use, so that the passenger learns
     // why the file was passed over, not only that it was.
-    switch (status.type()) {
-        case fs::file_type::regular:
+    switch (check.fault) {
+        case RouteFileFault::none:
             break;
-        case fs::file_type::directory:
+        case RouteFileFault::missing:
+            return {true, QStringLiteral("there is no such file"), QStringLiteral("файла нет")};
+        case RouteFileFault::folder:
             return {true, QStringLiteral("it is a folder, not a regular file"),
                     QStringLiteral("это папка, а не обычный файл")};
-        case fs::file_type::fifo:
+        case RouteFileFault::fifo:
             return {true, QStringLiteral("it is a FIFO, not a regular file"),
                     QStringLiteral("это канал (FIFO), а не обычный файл")};
-        case fs::file_type::character:
-        case fs::file_type::block:
+        case RouteFileFault::device:
             return {true, QStringLiteral("it is a device, not a regular file"),
                     QStringLiteral("это устройство, а не обычный файл")};
-        case fs::file_type::socket:
+        case RouteFileFault::socket:
             return {true, QStringLiteral("it is a socket, not a regular file"),
                     QStringLiteral("это сокет, а не обычный файл")};
-        default:
+        case RouteFileFault::notRegular:
             return {true, QStringLiteral("it is not a regular file"),
                     QStringLiteral("это не обычный файл")};
-    }
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in.is_open()) {
-        const int why = errno;
-        if (why == EACCES || why == EPERM) {
+        case RouteFileFault::permissionDenied:
             return {true, QStringLiteral("permission denied"),
                     QStringLiteral("нет права его читать")};
+        case RouteFileFault::openFailed: {
+            const QString text = QString::fromLocal8Bit(check.systemReason);
+            return {true, text, QStringLiteral("ошибка чтения: ") + text};
         }
-        const QString text = QString::fromLocal8Bit(std::strerror(why));
-        return {true, text, QStringLiteral("ошибка чтения: ") + text};
     }
     return {};
 }

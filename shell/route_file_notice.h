@@ -1,19 +1,20 @@
 #pragma once
 #include <QString>
-#include <filesystem>
+
+#include "routes/route_file_check.h"
 
 class QWidget;
 
-// Why the route database cannot be read: a missing file, something that is not a regular file
-// (a folder, a device), or a file the program may not open. The program still starts, with the
-// empty table; the passenger is told so.
+// Why the route database cannot be read (a missing file, something that is not a regular file,
+// a file the program may not open) in the words the passenger is told it in. The program still
+// starts, with the empty table.
 struct RouteFileProblem {
     bool found = false;  // false: the file can be read
     QString english;     // the reason, for the line on standard error
     QString russian;     // the same for the message box
 };
 
-RouteFileProblem routeFileProblem(const std::filesystem::path& file);
+RouteFileProblem routeFileProblem(const RouteFileCheck& check);
 
 // The line on standard error, e.g. "korvane: the route file Bus.tx2 in /home/a/city cannot be
 // read (there is no such file); starting with no routes", without the line end.

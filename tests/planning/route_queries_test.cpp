@@ -229,13 +229,13 @@ TEST(ListAllRoutes, ListsEveryRouteWithRepeatedNumbers) {
     const auto routes = makeTable({{5, 0, {}}, {5, 1, {}}, {12, 0, {}}});
     auto table = tableOf({candidate(7, 0.1), candidate(8, 0.2)});
     table->shownCount = 1;
-    ListFlags flags{true, false};
+    ListFlags flags{true, RouteListContents::trips};
     RecordingPresenter presenter;
     listAllRoutes(*routes, *table, presenter, flags);
     EXPECT_EQ(presenter.transcript(),
               "openRouteList\nclearRouteList\naddRouteLine 5\naddRouteLine 5\naddRouteLine 12\n");
     EXPECT_FALSE(flags.awaitingDestination);
-    EXPECT_TRUE(flags.listShowsWholeRoutes);
+    EXPECT_EQ(flags.contents, RouteListContents::wholeRoutes);
     EXPECT_EQ(routeIndices(*table, 3), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(table->slots[1].routeNumber, 5);
     EXPECT_EQ(table->slots[2].routeNumber, 12);
@@ -262,6 +262,38 @@ TEST(RankAndShowTrips, AfterASearch) {
     rankAndShowTrips(*table, SearchSettings{}, presenter);
     EXPECT_EQ(presenter.transcript(),
               "drawTrip 1 false\naddRouteLine 28\ndrawTrip 0 false\naddRouteLine 27\n");
+}
+
+// Each step of the route list from each state it can be in: what the list holds afterwards and
+// whether a trip query still waits for its destination.
+TEST(ListFlags, EachStepFromEachState) {
+    using enum RouteListContents;
+    struct Step {
+        const char* name;
+        void (ListFlags::*step)();
+        bool keepsContents;
+        RouteListContents contents;  // when it does not keep them
+        bool awaiting;
+    };
+    const Step steps[] = {
+        {"awaitDestination", &ListFlags::awaitDestination, true, nothing, true},
+        {"holdTrips", &ListFlags::holdTrips, false, trips, false},
+        {"holdChangeTrips", &ListFlags::holdChangeTrips, false, changeTrips, false},
+        {"holdWholeRoutes", &ListFlags::holdWholeRoutes, false, wholeRoutes, false},
+    };
+    for (const Step& s : steps) {
+        for (const RouteListContents before : {nothing, trips, changeTrips, wholeRoutes}) {
+            for (const bool awaiting : {false, true}) {
+                SCOPED_TRACE(std::string(s.name) + " from " +
+                             std::to_string(static_cast<int>(before)) +
+                             (awaiting ? ", awaiting" : ""));
+                ListFlags flags{awaiting, before};
+                (flags.*s.step)();
+                EXPECT_EQ(flags.contents, s.keepsContents ? before : s.contents);
+                EXPECT_EQ(flags.awaitingDestination, s.awaiting);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ protected:
         }
         return out;
     }
+    bool listsChanges() const {
+        return window->listFlags().contents == RouteListContents::changeTrips;
+    }
     void choose(int line) {
         QListWidget* list = window->routeList()->listBox();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -72,7 +75,7 @@ const QRect kRoute8South(618, 420, 5, 60);
 TEST_F(ChangeTripsWindow, NoDirectTripListsTheChangesAndDrawsTheBest) {
     tripQuery(kStart, kDestination);
     EXPECT_EQ(window->candidates().shownCount, 0);
-    ASSERT_TRUE(window->listShowsChanges());
+    ASSERT_TRUE(listsChanges());
     ASSERT_EQ(window->changeTrips().count, 2);
     EXPECT_EQ(lines(), (std::vector<std::string>{"27 \u2192 3", "27 \u2192 8"}));
     const MapSurfaces& surfaces = window->surfaces();
@@ -100,7 +103,7 @@ TEST_F(ChangeTripsWindow, NoDirectTripListsTheChangesAndDrawsTheBest) {
     // A query with a direct trip lists it as before, and the changes are gone.
     tripQuery(QPoint(100, 406), QPoint(700, 406));
     EXPECT_GT(window->candidates().shownCount, 0);
-    EXPECT_FALSE(window->listShowsChanges());
+    EXPECT_FALSE(listsChanges());
     EXPECT_EQ(lines(), (std::vector<std::string>{"27"}));
 }
 
@@ -135,8 +138,9 @@ TEST_F(ChangeTripsWindow, ACutShortSearchSaysSo) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     bool found = true;
     window->setChangeSearch([&](ChangeTable& table, MapPoint start, MapPoint destination) {
-        TransferSettings transfer;
-        searchChangeTrips(fixture.routes, fixture.settings, transfer, table, start, destination);
+        const PlanningState& planning = window->planning();
+        searchChangeTrips(planning.routes, planning.settings, planning.transfer, table, start,
+                          destination);
         if (!found) {
             table.count = 0;
         }
@@ -185,7 +189,7 @@ TEST_F(ChangeTripsWindow, TransferSettingsComeFromTheSettingsFile) {
     window = fixture.makeWindow();
     ASSERT_NE(window, nullptr);
     tripQuery(kStart, kDestination);
-    EXPECT_FALSE(window->listShowsChanges());
+    EXPECT_FALSE(listsChanges());
     EXPECT_TRUE(lines().empty());
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <memory>
+
+#include "planning/planning_state.h"
 
 namespace {
 
@@ -36,7 +39,6 @@ MapFixture::MapFixture(int width, int height) {
     routes.records[2] = straightRoute(27, 50, 400, 750, 400);
     routes.records[3] = straightRoute(3, 1000, 50, 1000, 850);
     routes.routeCount = 4;
-    setDefaultSettings(settings);
 
     const std::filesystem::path file = config.file("ff1.dat");
     EXPECT_TRUE(fixtureMap(width, height).save(QString::fromStdString(file.string()), "BMP"));
@@ -45,9 +47,12 @@ MapFixture::MapFixture(int width, int height) {
 }
 
 std::unique_ptr<MapWindow> MapFixture::makeWindow() {
+    const std::filesystem::path settingsFile = config.file("korvane/korvane.ini");
+    const auto planning = std::make_unique<PlanningState>();
+    planning->routes = routes;
+    loadPlanningSettings(*planning, settingsFile);
     std::string failure;
-    auto window = MapWindow::create(routes, settings, image, cursors,
-                                    config.file("korvane/korvane.ini"), failure);
+    auto window = MapWindow::create(*planning, image, cursors, settingsFile, failure);
     EXPECT_NE(window, nullptr) << failure;
     return window;
 }

@@ -7,7 +7,6 @@
 
 #include "display/map_image.h"
 #include "routes/route_table.h"
-#include "settings/search_settings.h"
 #include "shell/map_window.h"
 #include "tests/settings/temp_config.h"
 
@@ -28,12 +27,13 @@ struct MapFixture {
 
     explicit MapFixture(int width = kWidth, int height = kHeight);
 
-    // A map window on the fixture, not shown; fails the test when none is made.
+    // A map window on the fixture's routes, not shown; fails the test when none is made. Its
+    // settings are read from the fixture's settings file as at start-up: the built-in values
+    // while the test has written none.
     std::unique_ptr<MapWindow> makeWindow();
 
     TempConfig config;
     RouteTable routes;
-    SearchSettings settings;
     MapImage image;
     MapCursors cursors{QCursor(Qt::CrossCursor), QCursor(Qt::PointingHandCursor)};
 };

@@ -528,25 +528,29 @@ TEST_F(MapWindowTest, TripQueryStates) {
                              // 'C' "Очистить", 'P' "Параметры", 'A' "&About ...",
                              // 'H' "Справка", 'S' scrolling by bar and wheel
         bool awaiting;
-        bool wholeRoutes;
+        RouteListContents contents;
         std::vector<std::string> lines;  // the route list afterwards
     };
     const std::vector<std::string> all = {"5", "12", "27", "3"};
+    constexpr RouteListContents nothing = RouteListContents::nothing;
+    constexpr RouteListContents trips = RouteListContents::trips;
+    constexpr RouteListContents routes = RouteListContents::wholeRoutes;
     const Case cases[] = {
-        {"idle, left click places the start", "L", true, false, {}},
-        {"idle, right click is a zone query", "R", false, true, {"5"}},
-        {"idle, Маршруты lists the routes", "M", false, true, all},
-        {"awaiting, left click runs the trip query", "aL", false, false, {"5", "12"}},
-        {"awaiting, right click abandons the trip query", "aR", false, true, {"5"}},
-        {"awaiting, Маршруты abandons it too", "aM", false, true, all},
-        {"first click after a zone query keeps its list", "zL", true, true, {"5"}},
-        {"awaiting, Очистить changes nothing", "zaC", true, true, {"5"}},
-        {"awaiting, Параметры changes nothing", "zaP", true, true, {"5"}},
-        {"awaiting, About changes nothing", "zaA", true, true, {"5"}},
-        {"awaiting, Справка changes nothing", "zaH", true, true, {"5"}},
-        {"awaiting, scrolling changes nothing", "zaS", true, true, {"5"}},
-        {"idle, Очистить changes nothing", "zC", false, true, {"5"}},
-        {"idle, scrolling changes nothing", "zS", false, true, {"5"}},
+        {"idle, left click places the start", "L", true, nothing, {}},
+        {"idle, right click is a zone query", "R", false, routes, {"5"}},
+        {"idle, Маршруты lists the routes", "M", false, routes, all},
+        {"awaiting, left click runs the trip query", "aL", false, trips, {"5", "12"}},
+        {"awaiting, right click abandons the trip query", "aR", false, routes, {"5"}},
+        {"awaiting, Маршруты abandons it too", "aM", false, routes, all},
+        {"first click after a zone query keeps its list", "zL", true, routes, {"5"}},
+        {"a trip query after a zone query takes the list", "zaL", false, trips, {"5", "12"}},
+        {"awaiting, Очистить changes nothing", "zaC", true, routes, {"5"}},
+        {"awaiting, Параметры changes nothing", "zaP", true, routes, {"5"}},
+        {"awaiting, About changes nothing", "zaA", true, routes, {"5"}},
+        {"awaiting, Справка changes nothing", "zaH", true, routes, {"5"}},
+        {"awaiting, scrolling changes nothing", "zaS", true, routes, {"5"}},
+        {"idle, Очистить changes nothing", "zC", false, routes, {"5"}},
+        {"idle, scrolling changes nothing", "zS", false, routes, {"5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -595,7 +599,7 @@ TEST_F(MapWindowTest, TripQueryStates) {
             }
         }
         EXPECT_EQ(window->listFlags().awaitingDestination, c.awaiting);
-        EXPECT_EQ(window->listFlags().listShowsWholeRoutes, c.wholeRoutes);
+        EXPECT_EQ(window->listFlags().contents, c.contents);
         EXPECT_EQ(lines(*window), c.lines);
     }
 }

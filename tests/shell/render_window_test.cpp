@@ -89,12 +89,14 @@ void expectSamePictures(const RouteTable& routes, MapImage& image,
     for (const Query& query : queries) {
         SCOPED_TRACE(query.name);
         MapImage copy = image;  // the window releases the decoded pixels of its image
-        SearchSettings settings;
-        setDefaultSettings(settings);
+        // The settings file render reads too (the folder stands in for the configuration).
+        const std::filesystem::path settingsFile = folder / "korvane" / "korvane.ini";
+        const auto planning = std::make_unique<PlanningState>();
+        planning->routes = routes;
+        loadPlanningSettings(*planning, settingsFile);
         std::string failure;
         const MapCursors cursors{QCursor(Qt::CrossCursor), QCursor(Qt::PointingHandCursor)};
-        auto window = MapWindow::create(routes, settings, copy, cursors,
-                                        folder / "korvane" / "korvane.ini", failure);
+        auto window = MapWindow::create(*planning, copy, cursors, settingsFile, failure);
         ASSERT_NE(window, nullptr) << failure;
         query.inWindow(*window);
         QRect drawn;
