@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <system_error>
 
+#include "files/number_text.h"
+
 namespace {
 
+// A line's number: blanks before it, blanks and the CR of a CR LF line end after it.
 std::optional<double> parseNumber(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
@@ -18,16 +21,7 @@ std::optional<double> parseNumber(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
         text.remove_suffix(1);
     }
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return parseDouble(text, PlusSign::allowed);
 }
 
 std::string shortest(double value) {

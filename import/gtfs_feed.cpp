@@ -17,6 +17,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "files/number_text.h"
 #include "import/csv_reader.h"
 #include "import/shown_text.h"
 
@@ -346,16 +347,6 @@ private:
     uint64_t m_used = 0;
     FeedProgress m_progress;
 };
-
-std::optional<double> parseDouble(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<long long> parseWhole(std::string_view text) {
     long long value = 0;
