@@ -872,12 +872,9 @@ std::string drawCityMap(const CityMapContent& content, const std::string& fontFo
     if (content.width <= 0 || content.height <= 0) {
         return {};
     }
-    MapFonts fonts;
-    std::string error;
-    QString family;
-    if (loadMapFonts(QString::fromStdString(fontFolder), fonts, error)) {
-        family = fonts.family;
-    }
+    // Without its own fonts the map is drawn in the application's default one.
+    const Result<MapFonts> fonts = loadMapFonts(QString::fromStdString(fontFolder));
+    const QString family = fonts ? fonts->family : QString();
     QImage image(content.width, content.height, QImage::Format_RGB32);
     if (image.isNull()) {
         return {};
@@ -914,5 +911,6 @@ std::string drawCityMap(const CityMapContent& content, const std::string& fontFo
         }
     }
     image = QImage();
-    return encodePalettedBmp(content.width, content.height, 8, palette, indices);
+    Result<std::string> bmp = encodePalettedBmp(content.width, content.height, 8, palette, indices);
+    return bmp ? std::move(bmp).value() : std::string();
 }
