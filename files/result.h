@@ -1,13 +1,14 @@
 #pragma once
 #include <cassert>
+#include <concepts>
 #include <optional>
 #include <string>
 #include <utility>
 
 // What a step that can fail comes to: success (with its value, for a Result), or a failure with
-// the reason, text for the user that names what failed and why. Every step of the import and
-// every file-facing step of the tools answers in this one shape, so that a reason found deep down
-// reaches the message instead of being lost on the way to a bool or an empty string.
+// the reason, text for the user that names what failed and why. The import's steps and the
+// tools' file-facing ones answer in this one shape, so that a reason found deep down reaches the
+// message instead of being lost on the way to a bool or an empty string.
 //
 // std::expected is this, but it comes with C++23 and the build is C++20 on GCC 12; this is the
 // small part of it the program uses, and can give way to it when the compiler has it.
@@ -50,6 +51,14 @@ public:
     // Not explicit, either of them: a step returns its value, or failure(...), as it is.
     Result(T value) : m_value(std::move(value)) {}
     Result(Failure failure) : m_reason(std::move(failure.reason)) {}
+    // From a Result of a value that converts, as a unique_ptr to a derived class does to one to
+    // its base.
+    template <std::convertible_to<T> U>
+    Result(Result<U>&& other) : m_reason(other.reason()) {
+        if (other.ok()) {
+            m_value.emplace(std::move(other).value());
+        }
+    }
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }

@@ -868,16 +868,17 @@ private:
 
 }  // namespace
 
-std::string drawCityMap(const CityMapContent& content, const std::string& fontFolder) {
+Result<std::string> drawCityMap(const CityMapContent& content, const std::string& fontFolder) {
+    const std::string size = std::to_string(content.width) + " x " + std::to_string(content.height);
     if (content.width <= 0 || content.height <= 0) {
-        return {};
+        return failure("a map of " + size + " pixels has none");
     }
     // Without its own fonts the map is drawn in the application's default one.
     const Result<MapFonts> fonts = loadMapFonts(QString::fromStdString(fontFolder));
     const QString family = fonts ? fonts->family : QString();
     QImage image(content.width, content.height, QImage::Format_RGB32);
     if (image.isNull()) {
-        return {};
+        return failure("not enough memory for an image of " + size + " pixels");
     }
     image.fill(qcolor(colour::kGround));
     {
@@ -911,6 +912,5 @@ std::string drawCityMap(const CityMapContent& content, const std::string& fontFo
         }
     }
     image = QImage();
-    Result<std::string> bmp = encodePalettedBmp(content.width, content.height, 8, palette, indices);
-    return bmp ? std::move(bmp).value() : std::string();
+    return encodePalettedBmp(content.width, content.height, 8, palette, indices);
 }

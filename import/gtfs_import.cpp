@@ -544,7 +544,7 @@ private:
 
     std::string load(GtfsImport& result) {
         constexpr uint64_t kMegabyte = 1 << 20;
-        FeedParse parse = loadGtfsFeed(
+        Result<GtfsFeed> feed = loadGtfsFeed(
             m_options.feed, {}, [&](std::string_view table, uint64_t read, uint64_t total) {
                 std::string stage = "reading the feed: " + std::string(table);
                 if (total >= kMegabyte) {
@@ -555,10 +555,10 @@ private:
                 }
                 report(stage, 0, 0);
             });
-        if (!parse.error.empty()) {
-            return parse.error;
+        if (!feed) {
+            return feed.reason();
         }
-        result.feed = std::move(parse.feed);
+        result.feed = std::move(feed).value();
         return {};
     }
 
@@ -591,7 +591,6 @@ private:
     }
 
     std::string makeGivenFrame() {
-        std::string error;
         const std::optional<std::string> bytes = readWholeFile(*m_options.mapFile);
         if (!bytes) {
             return escapedText(m_options.mapFile->string()) + ": cannot read the file";
@@ -606,9 +605,9 @@ private:
         if (!worldText) {
             return escapedText(m_options.worldFile->string()) + ": cannot read the file";
         }
-        const WorldFileParse world = parseWorldFile(*worldText, m_options.worldFile->string());
-        if (!world.error.empty()) {
-            return escapedText(world.error);
+        const Result<WorldFile> world = parseWorldFile(*worldText, m_options.worldFile->string());
+        if (!world) {
+            return escapedText(world.reason());
         }
         std::string crs = m_options.crs;
         std::error_code fileError;
@@ -619,11 +618,12 @@ private:
             }
             crs = *text;
         }
-        m_frame.projection = GeoProjection::create(crs, error);
-        if (!m_frame.projection) {
-            return "--crs: " + escapedText(error);
+        Result<std::unique_ptr<GeoProjection>> projection = GeoProjection::create(crs);
+        if (!projection) {
+            return "--crs: " + escapedText(projection.reason());
         }
-        m_frame.world = world.world;
+        m_frame.projection = std::move(projection).value();
+        m_frame.world = *world;
         m_frame.width = map.width;
         m_frame.height = map.height;
         m_mapBytes = *bytes;
@@ -651,13 +651,12 @@ private:
             south = std::min(south, p.lat);
             north = std::max(north, p.lat);
         }
-        std::string error;
-        m_frame.projection = GeoProjection::create(
-            localProjectionDefinition({circularMeanLongitude(everything), (south + north) / 2}),
-            error);
-        if (!m_frame.projection) {
-            return error;
+        Result<std::unique_ptr<GeoProjection>> projection = GeoProjection::create(
+            localProjectionDefinition({circularMeanLongitude(everything), (south + north) / 2}));
+        if (!projection) {
+            return projection.reason();
         }
+        m_frame.projection = std::move(projection).value();
         double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
         for (const GeoPoint& p : everything) {
             double x = 0;
@@ -1353,7 +1352,8 @@ private:
             credit += (credit.empty() ? "" : "\n") + m_options.attribution;
         }
         content.credit = credit;
-        return drawCityMap(content, m_options.fontFolder);
+        Result<std::string> map = drawCityMap(content, m_options.fontFolder);
+        return map ? std::move(map).value() : std::string();
     }
 
     const GtfsImportOptions& m_options;

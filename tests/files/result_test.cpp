@@ -66,6 +66,35 @@ TEST(Result, AFailureKeepsItsReasonThroughEveryStep) {
     EXPECT_EQ(described.reason(), "cannot describe it: the value -2 is negative");
 }
 
+struct Shape {
+    virtual ~Shape() = default;
+    virtual int corners() const = 0;
+};
+struct Square : Shape {
+    int corners() const override { return 4; }
+};
+
+Result<std::unique_ptr<Square>> square(bool made) {
+    if (!made) {
+        return failure("no square");
+    }
+    return std::make_unique<Square>();
+}
+
+// A step that returns its own kind of value from a step that makes a more particular one.
+Result<std::unique_ptr<Shape>> shape(bool made) {
+    return square(made);
+}
+
+TEST(Result, AValueConvertsAsAPointerToABaseDoes) {
+    const Result<std::unique_ptr<Shape>> made = shape(true);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(made.value()->corners(), 4);
+    const Result<std::unique_ptr<Shape>> none = shape(false);
+    EXPECT_FALSE(none.ok());
+    EXPECT_EQ(none.reason(), "no square");
+}
+
 TEST(Result, AFailureWithoutWordsIsStillAFailure) {
     // The flag, not the reason's text, says whether a step failed.
     const Status quiet = failure("");

@@ -155,8 +155,8 @@ TEST_F(GtfsAccra, OntoAGivenMapAShapeStartsOnItsPixel) {
     ASSERT_TRUE(result.ok()) << result.error;
     ASSERT_EQ(result.records.size(), 554u);
 
-    const FeedParse feed = loadGtfsFeed(kAccra);
-    ASSERT_EQ(feed.error, "");
+    const Result<GtfsFeed> feed = loadGtfsFeed(kAccra);
+    ASSERT_TRUE(feed.ok()) << feed.reason();
     int checked = 0;
     for (const ImportedRecord& record : result.records) {
         if (record.reversed || record.fromStops) {
@@ -164,9 +164,9 @@ TEST_F(GtfsAccra, OntoAGivenMapAShapeStartsOnItsPixel) {
         }
         // The record's direction has one trip in this feed; the record's first point lies on
         // that trip's shape, projected here by hand, within the rounding to whole pixels.
-        for (const GtfsTrip& trip : feed.feed.trips) {
+        for (const GtfsTrip& trip : feed->trips) {
             if (trip.route == record.route && trip.direction == record.direction) {
-                const auto& shape = feed.feed.shapes[static_cast<size_t>(trip.shape)];
+                const auto& shape = feed->shapes[static_cast<size_t>(trip.shape)];
                 const double px = record.points.front().x;
                 const double py = record.points.front().y;
                 double nearest = 1e300;
