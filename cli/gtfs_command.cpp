@@ -261,12 +261,12 @@ int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::
             << skipped.reason << "\n";
     }
     if (!result.ok()) {
-        err << result.error << "\n";
+        err << result.status.reason() << "\n";
         err << "gtfs: nothing written\n";
         return kExitFailed;
     }
-    if (const std::string failure = writeImportFiles(folder, result.files); !failure.empty()) {
-        err << failure << "\n";
+    if (const Status written = writeImportFiles(folder, result.files); !written) {
+        err << written.reason() << "\n";
         return kExitFailed;
     }
     printSummary(result, folder, out);
