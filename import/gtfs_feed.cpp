@@ -110,6 +110,7 @@ private:
 
 class ZipFeed : public FeedSource {
 public:
+    // The archive, opened for its tables to be read.
     static Result<std::unique_ptr<ZipFeed>> open(const std::filesystem::path& path) {
         int code = 0;
         zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
@@ -193,6 +194,7 @@ const char* kindOf(mode_t mode) {
 // very file opened (the standard streams and QFile offer neither).
 class FolderFile : public TableFile {
 public:
+    // The file, opened to be read.
     static Result<std::unique_ptr<TableFile>> open(const std::filesystem::path& path) {
         const std::string shown = escapedText(path.string());
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -496,6 +498,7 @@ public:
                 return failure(std::string("the feed has no ") + required);
             }
         }
+        // The tables in this order: trips name routes and shapes, calls name trips and stops.
         GtfsFeed feed;
         for (Status (Parser::*read)(GtfsFeed&) :
              {&Parser::readNames, &Parser::readRoutes, &Parser::readShapes, &Parser::readTrips,
