@@ -10,8 +10,8 @@
 // tools' file-facing ones answer in this one shape, so that a reason found deep down reaches the
 // message instead of being lost on the way to a bool or an empty string.
 //
-// std::expected is this, but it comes with C++23 and the build is C++20 on GCC 12; this is the
-// small part of it the program uses, and can give way to it when the compiler has it.
+// std::expected is this, but it comes with C++23 and the build is C++20 on GCC 12; this is as
+// much of it as the program uses, and can give way to it when the compiler has it.
 
 // A failure on its way to a Status or a Result of any type: `return failure("no such file");`.
 struct Failure {
