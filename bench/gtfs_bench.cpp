@@ -59,7 +59,7 @@ void BM_ImportFeed(benchmark::State& state) {
         endStage(Clock::now());
         stage.clear();
         if (!result.ok()) {
-            state.SkipWithError(result.error.c_str());
+            state.SkipWithError(result.status.reason().c_str());
             return;
         }
         records = result.summary.records;

@@ -2,15 +2,14 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <system_error>
 
+#include "files/number_text.h"
 #include "import/gtfs_import.h"
 #include "import/shown_text.h"
 
@@ -24,10 +23,8 @@ std::string decimal(double value, int decimals) {
 
 // A scale the drawn map can be made at: from 1 mm to 10 km a pixel.
 std::optional<double> mapScale(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !(value >= kMinMetresPerPixel && value <= kMaxMetresPerPixel)) {
+    const std::optional<double> value = parseDouble(text);
+    if (!value || !(*value >= kMinMetresPerPixel && *value <= kMaxMetresPerPixel)) {
         return std::nullopt;
     }
     return value;
@@ -264,12 +261,12 @@ int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::
             << skipped.reason << "\n";
     }
     if (!result.ok()) {
-        err << result.error << "\n";
+        err << result.status.reason() << "\n";
         err << "gtfs: nothing written\n";
         return kExitFailed;
     }
-    if (const std::string failure = writeImportFiles(folder, result.files); !failure.empty()) {
-        err << failure << "\n";
+    if (const Status written = writeImportFiles(folder, result.files); !written) {
+        err << written.reason() << "\n";
         return kExitFailed;
     }
     printSummary(result, folder, out);

@@ -17,6 +17,7 @@
 #include "display/map_image.h"
 #include "display/overlay_drawing.h"
 #include "files/atomic_file.h"
+#include "files/result.h"
 #include "planning/change_search.h"
 #include "planning/presenter.h"
 #include "planning/route_queries.h"
@@ -216,13 +217,17 @@ std::optional<int32_t> routeRecord(const RouteTable& routes, std::string_view ro
     return std::nullopt;
 }
 
-std::optional<QByteArray> encodePng(const QImage& image) {
+// The picture as a PNG file's bytes, or the failure with Qt's reason.
+Result<QByteArray> encodePng(const QImage& image) {
+    if (image.isNull()) {
+        return failure("there was not enough memory to make it");  // copy or scaled gave nothing
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
-        return std::nullopt;
+        return failure(writer.errorString().toStdString());
     }
     return bytes;
 }
@@ -338,9 +343,9 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
         picture = picture.scaled(static_cast<int>(width), static_cast<int>(height),
                                  Qt::IgnoreAspectRatio, Qt::FastTransformation);
     }
-    const std::optional<QByteArray> png = encodePng(picture);
-    if (!png || picture.isNull()) {
-        err << "render: the picture could not be encoded as PNG\n";
+    const Result<QByteArray> png = encodePng(picture);
+    if (!png) {
+        err << "render: the picture could not be encoded as PNG (" << png.reason() << ")\n";
         return kExitFailed;
     }
     // A folder named wrong is a typing slip to be told about, not a folder to make.

@@ -65,11 +65,11 @@ uint64_t lineOf(std::string_view message, std::string_view name) {
 }
 
 CsvReader::Source piecesOf(std::string_view text, size_t piece) {
-    return [text, piece, at = size_t{0}](char* buffer, size_t size, std::string&) mutable {
+    return [text, piece, at = size_t{0}](char* buffer, size_t size) mutable -> Result<size_t> {
         const size_t n = std::min({piece, size, text.size() - at});
         std::memcpy(buffer, text.data() + at, n);
         at += n;
-        return static_cast<int64_t>(n);
+        return n;
     };
 }
 
@@ -149,25 +149,25 @@ const ScratchFolder& scratch() {
 }
 
 // The load's result against the tables it was made of (pieces[i] is kTables[i]).
-void checkParse(const FeedParse& parse, const std::vector<std::string_view>& pieces,
+void checkParse(const Result<GtfsFeed>& parse, const std::vector<std::string_view>& pieces,
                 const std::vector<TableRead>& reads) {
-    if (!parse.error.empty()) {
+    if (!parse.ok()) {
         bool named = false;
         for (size_t t = 0; t < kTables.size(); ++t) {
-            if (lineOf(parse.error, kTables[t]) != 0) {
+            if (lineOf(parse.reason(), kTables[t]) != 0) {
                 // A table's own fault: on the line of its header, of a record, or where its
                 // text stops being CSV.
                 FUZZ_CHECK(
-                    t < pieces.size() && reads[t].lines.count(lineOf(parse.error, kTables[t])),
+                    t < pieces.size() && reads[t].lines.count(lineOf(parse.reason(), kTables[t])),
                     "a table's error names the line of a record of it");
                 named = true;
             }
-            named = named || parse.error.find(kTables[t]) != std::string::npos;
+            named = named || parse.reason().find(kTables[t]) != std::string::npos;
         }
         FUZZ_CHECK(named, "a refused feed's message names a table");
         return;
     }
-    const GtfsFeed& feed = parse.feed;
+    const GtfsFeed& feed = parse.value();
     FUZZ_CHECK(pieces.size() >= 2, "a feed has routes.txt and trips.txt");
     const auto records = [&](size_t t) { return t < pieces.size() ? reads[t].records : 0; };
     FUZZ_CHECK(feed.routes.size() == records(0), "every route is kept");
@@ -253,15 +253,15 @@ void checkFeed(std::string_view input) {
         }
     }
 
-    const FeedParse fitting = loadGtfsFeed(folder, FeedLimits{size});
+    const Result<GtfsFeed> fitting = loadGtfsFeed(folder, FeedLimits{size});
     checkParse(fitting, pieces, reads);
-    FUZZ_CHECK(fitting.error.find(kOverBudget) == std::string::npos,
+    FUZZ_CHECK(fitting.reason().find(kOverBudget) == std::string::npos,
                "a feed of just the budget's size is read");
-    if (fitting.error.empty() && size > 0) {
+    if (fitting.ok() && size > 0) {
         // A feed read whole is read to its last byte, which is then one too many.
-        const FeedParse over = loadGtfsFeed(folder, FeedLimits{size - 1});
+        const Result<GtfsFeed> over = loadGtfsFeed(folder, FeedLimits{size - 1});
         checkParse(over, pieces, reads);
-        FUZZ_CHECK(over.error.find(kOverBudget) != std::string::npos,
+        FUZZ_CHECK(over.reason().find(kOverBudget) != std::string::npos,
                    "a feed one byte over the budget is refused for its size");
     }
 }

@@ -868,19 +868,17 @@ private:
 
 }  // namespace
 
-std::string drawCityMap(const CityMapContent& content, const std::string& fontFolder) {
+Result<std::string> drawCityMap(const CityMapContent& content, const std::string& fontFolder) {
+    const std::string size = std::to_string(content.width) + " x " + std::to_string(content.height);
     if (content.width <= 0 || content.height <= 0) {
-        return {};
+        return failure("a map of " + size + " pixels has none");
     }
-    MapFonts fonts;
-    std::string error;
-    QString family;
-    if (loadMapFonts(QString::fromStdString(fontFolder), fonts, error)) {
-        family = fonts.family;
-    }
+    // Without its own fonts the map is drawn in the application's default one.
+    const Result<MapFonts> fonts = loadMapFonts(QString::fromStdString(fontFolder));
+    const QString family = fonts ? fonts->family : QString();
     QImage image(content.width, content.height, QImage::Format_RGB32);
     if (image.isNull()) {
-        return {};
+        return failure("not enough memory for an image of " + size + " pixels");
     }
     image.fill(qcolor(colour::kGround));
     {

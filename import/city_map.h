@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "files/result.h"
 #include "import/line_simplify.h"
 
 // What the drawn city map shows, all in map pixels.
@@ -33,5 +34,6 @@ struct CityMapContent {
 // where they do not overlap, a scale bar, a north arrow, the title and the credit. All of it is
 // light and muted, as the window draws trips over it in green, red and black. Needs a
 // QGuiApplication. fontFolder holds DejaVuSans.ttf and
-// DejaVuSans-Bold.ttf; without them the application's default font is used.
-std::string drawCityMap(const CityMapContent& content, const std::string& fontFolder);
+// DejaVuSans-Bold.ttf; without them the application's default font is used. Fails, saying why,
+// when the map has no pixels or its image cannot be made.
+Result<std::string> drawCityMap(const CityMapContent& content, const std::string& fontFolder);

@@ -56,15 +56,16 @@ bool CsvReader::fill(size_t atLeast) {
         m_data = m_chunk.get();
         m_size = kept;
         m_pos = 0;
-        const int64_t got = m_source(m_chunk.get() + kept, kChunkBytes - kept, m_error);
-        if (got <= 0) {
-            if (got < 0 && m_error.empty()) {
-                m_error = m_fileName + ": cannot read the file";
+        const Result<size_t> got = m_source(m_chunk.get() + kept, kChunkBytes - kept);
+        if (!got || *got == 0) {
+            if (!got) {
+                m_error =
+                    !got.reason().empty() ? got.reason() : m_fileName + ": cannot read the file";
             }
             m_source = nullptr;  // at its end or failed: not asked again
             break;
         }
-        m_size += std::min(static_cast<size_t>(got), kChunkBytes - kept);
+        m_size += std::min(*got, kChunkBytes - kept);
     }
     return m_pos < m_size;
 }

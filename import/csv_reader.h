@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/result.h"
+
 // One table of a GTFS feed, read by the feed's CSV rules (RFC 4180): fields separated by commas,
 // a field in double quotes may hold commas, line breaks and doubled quotes; lines end in LF or
 // CR LF; a UTF-8 byte-order mark before the header is dropped; columns are found by their header
@@ -22,9 +24,9 @@
 // line on which each record starts to name it in a message.
 class CsvReader {
 public:
-    // Puts up to size bytes of the table into buffer and returns how many, 0 at its end. On a
-    // failure it returns -1 and sets error to the whole message, which names the file.
-    using Source = std::function<int64_t(char* buffer, size_t size, std::string& error)>;
+    // Puts up to size bytes of the table into buffer and returns how many, 0 at its end; or
+    // fails with the whole message, which names the file.
+    using Source = std::function<Result<size_t>(char* buffer, size_t size)>;
 
     static constexpr size_t kChunkBytes = size_t{1} << 20;       // read from a source at a time
     static constexpr size_t kMaxHeaderBytes = size_t{64} << 10;  // the header line

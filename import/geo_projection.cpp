@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <system_error>
 
+#include "files/number_text.h"
+
 namespace {
 
+// A line's number: blanks before it, blanks and the CR of a CR LF line end after it.
 std::optional<double> parseNumber(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
@@ -18,16 +21,7 @@ std::optional<double> parseNumber(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
         text.remove_suffix(1);
     }
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return parseDouble(text, PlusSign::allowed);
 }
 
 std::string shortest(double value) {
@@ -52,10 +46,9 @@ std::pair<double, double> WorldFile::coordinatesAt(double col, double row) const
     return {a * col + b * row + c, d * col + e * row + f};
 }
 
-WorldFileParse parseWorldFile(std::string_view text, const std::string& fileName) {
-    WorldFileParse result;
-    double* fields[] = {&result.world.a, &result.world.d, &result.world.b,
-                        &result.world.e, &result.world.c, &result.world.f};
+Result<WorldFile> parseWorldFile(std::string_view text, const std::string& fileName) {
+    WorldFile world;
+    double* fields[] = {&world.a, &world.d, &world.b, &world.e, &world.c, &world.f};
     size_t found = 0;
     int line = 0;
     while (!text.empty()) {
@@ -68,25 +61,23 @@ WorldFileParse parseWorldFile(std::string_view text, const std::string& fileName
         }
         const std::optional<double> value = parseNumber(content);
         if (!value) {
-            result.error = fileName + ":" + std::to_string(line) + ": '" +
-                           std::string(content.substr(0, 40)) + "' is not a number";
-            return result;
+            return failure(fileName + ":" + std::to_string(line) + ": '" +
+                           std::string(content.substr(0, 40)) + "' is not a number");
         }
         if (found == 6) {
-            result.error = fileName + ":" + std::to_string(line) +
-                           ": a world file holds six numbers, this is a seventh";
-            return result;
+            return failure(fileName + ":" + std::to_string(line) +
+                           ": a world file holds six numbers, this is a seventh");
         }
         *fields[found++] = *value;
     }
     if (found < 6) {
-        result.error = fileName + ":" + std::to_string(line) +
-                       ": a world file holds six numbers, " + "this one has " +
-                       std::to_string(found);
-    } else if (!result.world.pixelAt(0, 0)) {
-        result.error = fileName + ": the six numbers map every pixel onto one line";
+        return failure(fileName + ":" + std::to_string(line) +
+                       ": a world file holds six numbers, this one has " + std::to_string(found));
     }
-    return result;
+    if (!world.pixelAt(0, 0)) {
+        return failure(fileName + ": the six numbers map every pixel onto one line");
+    }
+    return world;
 }
 
 std::string formatWorldFile(const WorldFile& world) {
@@ -111,13 +102,11 @@ struct GeoProjection::Handles {
 GeoProjection::GeoProjection(std::unique_ptr<Handles> handles) : m_handles(std::move(handles)) {}
 GeoProjection::~GeoProjection() = default;
 
-std::unique_ptr<GeoProjection> GeoProjection::create(std::string_view definition,
-                                                     std::string& error) {
+Result<std::unique_ptr<GeoProjection>> GeoProjection::create(std::string_view definition) {
     auto handles = std::make_unique<Handles>();
     handles->context = proj_context_create();
     if (handles->context == nullptr) {
-        error = "PROJ cannot start";
-        return nullptr;
+        return failure("PROJ cannot start");
     }
     proj_log_level(handles->context, PJ_LOG_NONE);
     const std::string text(definition);
@@ -136,8 +125,7 @@ std::unique_ptr<GeoProjection> GeoProjection::create(std::string_view definition
         }
     }
     if (handles->crs == nullptr) {
-        error = "unknown coordinate reference system '" + text.substr(0, 60) + "'";
-        return nullptr;
+        return failure("unknown coordinate reference system '" + text.substr(0, 60) + "'");
     }
     PJ* geographic = proj_create(handles->context, "EPSG:4326");
     PJ* raw = proj_create_crs_to_crs_from_pj(handles->context, geographic, handles->crs, nullptr,
@@ -148,8 +136,7 @@ std::unique_ptr<GeoProjection> GeoProjection::create(std::string_view definition
         proj_destroy(raw);
     }
     if (handles->transform == nullptr) {
-        error = "PROJ finds no way from WGS 84 to '" + text.substr(0, 60) + "'";
-        return nullptr;
+        return failure("PROJ finds no way from WGS 84 to '" + text.substr(0, 60) + "'");
     }
     return std::unique_ptr<GeoProjection>(new GeoProjection(std::move(handles)));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/result.h"
 #include "import/gtfs_feed.h"
 
 // An ESRI world file: the affine map from pixels to the coordinates of a reference system, as GIS
@@ -19,13 +20,9 @@ struct WorldFile {
     std::pair<double, double> coordinatesAt(double col, double row) const;
 };
 
-struct WorldFileParse {
-    WorldFile world;
-    std::string error;  // "map.wld:3: ..." naming the file and line; empty on success
-};
-
-// Six numbers, one a line (blank lines around them ignored).
-WorldFileParse parseWorldFile(std::string_view text, const std::string& fileName);
+// Six numbers, one a line (blank lines around them ignored); a failure names the file and line
+// ("map.wld:3: ...").
+Result<WorldFile> parseWorldFile(std::string_view text, const std::string& fileName);
 
 // The six numbers, one a line, each in the shortest form that reads back the same.
 std::string formatWorldFile(const WorldFile& world);
@@ -34,9 +31,9 @@ std::string formatWorldFile(const WorldFile& world);
 // latitude) in that order whatever the system's own axis order, through PROJ.
 class GeoProjection {
 public:
-    // definition: anything PROJ takes ("EPSG:32630", a PROJ string, WKT, PROJJSON). Nothing (and
-    // error set) when PROJ does not know it as a coordinate reference system.
-    static std::unique_ptr<GeoProjection> create(std::string_view definition, std::string& error);
+    // definition: anything PROJ takes ("EPSG:32630", a PROJ string, WKT, PROJJSON). Fails when
+    // PROJ does not know it as a coordinate reference system.
+    static Result<std::unique_ptr<GeoProjection>> create(std::string_view definition);
     ~GeoProjection();
     GeoProjection(const GeoProjection&) = delete;
     GeoProjection& operator=(const GeoProjection&) = delete;

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "files/number_text.h"
 #include "import/csv_reader.h"
 #include "import/shown_text.h"
 
@@ -49,7 +50,7 @@ class TableFile {
 public:
     virtual ~TableFile() = default;
     // As CsvReader::Source.
-    virtual int64_t read(char* buffer, size_t size, std::string& error) = 0;
+    virtual Result<size_t> read(char* buffer, size_t size) = 0;
     // What the archive or the file system says the table holds, 0 when unknown: for showing
     // progress only, never for sizing anything, as an archive may lie.
     virtual uint64_t claimedSize() const { return 0; }
@@ -60,8 +61,8 @@ class FeedSource {
 public:
     virtual ~FeedSource() = default;
     virtual bool has(std::string_view table) const = 0;
-    // The table (which has() it) opened for reading, or null with error naming it.
-    virtual std::unique_ptr<TableFile> open(std::string_view table, std::string& error) = 0;
+    // The table (which has() it) opened for reading, or the failure naming it.
+    virtual Result<std::unique_ptr<TableFile>> open(std::string_view table) = 0;
 };
 
 // libzip's reason for a failed read, told apart into a damaged archive (which the user has to
@@ -85,19 +86,18 @@ public:
     // libzip checks the entry's CRC when its end is read, so that the 0 which ends a table comes
     // only from an entry that is whole; the entry's size it checks for stored entries only, so
     // an entry that holds other than the archive's directory says is refused here.
-    int64_t read(char* buffer, size_t size, std::string& error) override {
+    Result<size_t> read(char* buffer, size_t size) override {
         const zip_int64_t got = zip_fread(m_file, buffer, size);
         if (got < 0) {
-            error = m_where + ": " + zipReason(zip_file_get_error(m_file));
-            return -1;
+            return failure(m_where + ": " + zipReason(zip_file_get_error(m_file)));
         }
         m_read += static_cast<uint64_t>(got);
         if (got == 0 && m_claimedSize && *m_claimedSize != m_read) {
-            error = m_where + ": damaged archive (it holds " + std::to_string(m_read) +
-                    " bytes, the archive's directory says " + std::to_string(*m_claimedSize) + ")";
-            return -1;
+            return failure(m_where + ": damaged archive (it holds " + std::to_string(m_read) +
+                           " bytes, the archive's directory says " +
+                           std::to_string(*m_claimedSize) + ")");
         }
-        return got;
+        return static_cast<size_t>(got);
     }
     uint64_t claimedSize() const override { return m_claimedSize.value_or(0); }
 
@@ -110,17 +110,17 @@ private:
 
 class ZipFeed : public FeedSource {
 public:
-    // The archive, or null with error.
-    static std::unique_ptr<ZipFeed> open(const std::filesystem::path& path, std::string& error) {
+    // The archive, opened for its tables to be read.
+    static Result<std::unique_ptr<ZipFeed>> open(const std::filesystem::path& path) {
         int code = 0;
         zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
         if (archive == nullptr) {
             zip_error_t reason;
             zip_error_init_with_code(&reason, code);
-            error = escapedText(path.string()) + ": not a readable zip archive (" +
-                    zip_error_strerror(&reason) + ")";
+            Failure refused{escapedText(path.string()) + ": not a readable zip archive (" +
+                            zip_error_strerror(&reason) + ")"};
             zip_error_fini(&reason);
-            return nullptr;
+            return refused;
         }
         return std::unique_ptr<ZipFeed>(new ZipFeed(archive, escapedText(path.string())));
     }
@@ -132,7 +132,7 @@ public:
         return m_chosen.find(std::string(table)) != m_chosen.end();
     }
 
-    std::unique_ptr<TableFile> open(std::string_view table, std::string& error) override {
+    Result<std::unique_ptr<TableFile>> open(std::string_view table) override {
         const zip_uint64_t index = m_chosen.at(std::string(table)).second;
         const std::string where =
             m_name + ": " + escapedText(zip_get_name(m_archive, index, 0)) + " in the archive";
@@ -144,10 +144,9 @@ public:
         }
         zip_file_t* file = zip_fopen_index(m_archive, index, 0);
         if (file == nullptr) {
-            error = where + ": " + zipReason(zip_get_error(m_archive));
-            return nullptr;
+            return failure(where + ": " + zipReason(zip_get_error(m_archive)));
         }
-        return std::make_unique<ZipEntry>(file, where, claimed);
+        return std::unique_ptr<TableFile>(std::make_unique<ZipEntry>(file, where, claimed));
     }
 
 private:
@@ -195,36 +194,33 @@ const char* kindOf(mode_t mode) {
 // very file opened (the standard streams and QFile offer neither).
 class FolderFile : public TableFile {
 public:
-    // The file opened, or null with error.
-    static std::unique_ptr<FolderFile> open(const std::filesystem::path& path, std::string& error) {
+    // The file, opened to be read.
+    static Result<std::unique_ptr<TableFile>> open(const std::filesystem::path& path) {
         const std::string shown = escapedText(path.string());
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) {
-            error = shown + ": cannot read the file (" + systemError(errno) + ")";
-            return nullptr;
+            return failure(shown + ": cannot read the file (" + systemError(errno) + ")");
         }
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            error = shown + ": not a regular file (" + kindOf(info.st_mode) + ")";
             ::close(fd);
-            return nullptr;
+            return failure(shown + ": not a regular file (" + kindOf(info.st_mode) + ")");
         }
-        return std::unique_ptr<FolderFile>(
+        return std::unique_ptr<TableFile>(
             new FolderFile(fd, shown, static_cast<uint64_t>(info.st_size)));
     }
     ~FolderFile() override { ::close(m_fd); }
     FolderFile(const FolderFile&) = delete;
     FolderFile& operator=(const FolderFile&) = delete;
 
-    int64_t read(char* buffer, size_t size, std::string& error) override {
+    Result<size_t> read(char* buffer, size_t size) override {
         for (;;) {
             const ssize_t got = ::read(m_fd, buffer, size);
             if (got >= 0) {
-                return got;
+                return static_cast<size_t>(got);
             }
             if (errno != EINTR) {
-                error = m_shown + ": cannot read the file (" + systemError(errno) + ")";
-                return -1;
+                return failure(m_shown + ": cannot read the file (" + systemError(errno) + ")");
             }
         }
     }
@@ -243,9 +239,8 @@ class FolderFeed : public FeedSource {
 public:
     // Looks at every table of the folder before anything is read, so that a table that cannot
     // be read is named at once: a FIFO, a device, a folder or a dangling link in a table's place
-    // is an error, not a table left out. Null with error then.
-    static std::unique_ptr<FolderFeed> open(const std::filesystem::path& folder,
-                                            std::string& error) {
+    // is an error, not a table left out.
+    static Result<std::unique_ptr<FolderFeed>> open(const std::filesystem::path& folder) {
         auto feed = std::unique_ptr<FolderFeed>(new FolderFeed(folder));
         for (const std::string_view table : kTables) {
             const std::filesystem::path file = folder / table;
@@ -253,16 +248,13 @@ public:
             struct stat info {};
             if (::stat(file.c_str(), &info) == 0) {
                 if (!S_ISREG(info.st_mode)) {
-                    error = shown + ": not a regular file (" + kindOf(info.st_mode) + ")";
-                    return nullptr;
+                    return failure(shown + ": not a regular file (" + kindOf(info.st_mode) + ")");
                 }
                 feed->m_present.emplace_back(table);
             } else if (errno != ENOENT) {
-                error = shown + ": cannot read the file (" + systemError(errno) + ")";
-                return nullptr;
+                return failure(shown + ": cannot read the file (" + systemError(errno) + ")");
             } else if (::lstat(file.c_str(), &info) == 0) {
-                error = shown + ": a symbolic link to nothing";
-                return nullptr;
+                return failure(shown + ": a symbolic link to nothing");
             }
         }
         return feed;
@@ -271,8 +263,8 @@ public:
     bool has(std::string_view table) const override {
         return std::find(m_present.begin(), m_present.end(), table) != m_present.end();
     }
-    std::unique_ptr<TableFile> open(std::string_view table, std::string& error) override {
-        return FolderFile::open(m_folder / table, error);
+    Result<std::unique_ptr<TableFile>> open(std::string_view table) override {
+        return FolderFile::open(m_folder / table);
     }
 
 private:
@@ -282,22 +274,20 @@ private:
     std::vector<std::string_view> m_present;  // of kTables
 };
 
-// The feed at the path, or null with error.
-std::unique_ptr<FeedSource> openFeed(const std::filesystem::path& feed, std::string& error) {
+// The feed at the path: a folder or a zip archive.
+Result<std::unique_ptr<FeedSource>> openFeed(const std::filesystem::path& feed) {
     std::error_code code;
     const auto status = std::filesystem::status(feed, code);
     if (!std::filesystem::exists(status)) {
-        error = escapedText(feed.string()) + ": no such file or folder";
-        return nullptr;
+        return failure(escapedText(feed.string()) + ": no such file or folder");
     }
     if (std::filesystem::is_directory(status)) {
-        return FolderFeed::open(feed, error);
+        return FolderFeed::open(feed);
     }
     if (!std::filesystem::is_regular_file(status)) {
-        error = escapedText(feed.string()) + ": neither a zip archive nor a folder";
-        return nullptr;
+        return failure(escapedText(feed.string()) + ": neither a zip archive nor a folder");
     }
-    return ZipFeed::open(feed, error);
+    return ZipFeed::open(feed);
 }
 
 // The one allowance of bytes for all the tables of a feed, counted as they are read, and the
@@ -309,24 +299,23 @@ public:
 
     // Reads from the table as CsvReader::Source does, never more than one byte past the
     // allowance, and fails once it is passed.
-    int64_t read(TableFile& file, std::string_view table, uint64_t& tableBytes, char* buffer,
-                 size_t size, std::string& error) {
+    Result<size_t> read(TableFile& file, std::string_view table, uint64_t& tableBytes, char* buffer,
+                        size_t size) {
         const uint64_t room = m_max - m_used;  // reading stops once the allowance is passed
         const size_t ask = room < size ? static_cast<size_t>(room) + 1 : size;
-        const int64_t got = file.read(buffer, ask, error);
-        if (got <= 0) {
-            if (got == 0) {
+        const Result<size_t> got = file.read(buffer, ask);
+        if (!got || *got == 0) {
+            if (got) {
                 report(table, tableBytes, file.claimedSize());
             }
             return got;
         }
         const uint64_t before = tableBytes;
-        m_used += static_cast<uint64_t>(got);
-        tableBytes += static_cast<uint64_t>(got);
+        m_used += *got;
+        tableBytes += *got;
         if (m_used > m_max) {
-            error = m_feedName + ": the feed's tables are larger than " + sizeText(m_max) +
-                    " together (" + std::string(table) + " passed it); nothing read beyond";
-            return -1;
+            return failure(m_feedName + ": the feed's tables are larger than " + sizeText(m_max) +
+                           " together (" + std::string(table) + " passed it); nothing read beyond");
         }
         if (before / kProgressBytes != tableBytes / kProgressBytes) {
             report(table, tableBytes, file.claimedSize());
@@ -346,16 +335,6 @@ private:
     uint64_t m_used = 0;
     FeedProgress m_progress;
 };
-
-std::optional<double> parseDouble(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<long long> parseWhole(std::string_view text) {
     long long value = 0;
@@ -388,31 +367,35 @@ public:
     bool present() const { return m_feed.has(m_name); }
     CsvReader& reader() { return *m_reader; }
 
-    // Opens the table and reads its header; false (with error) when it cannot be read or the
-    // header lacks a required column.
-    bool open(std::initializer_list<std::string_view> required, std::string& error) {
-        m_file = m_feed.open(m_name, error);
-        if (m_file == nullptr) {
-            return false;
+    // Opens the table and reads its header; fails when it cannot be read or the header lacks a
+    // required column.
+    Status open(std::initializer_list<std::string_view> required) {
+        Result<std::unique_ptr<TableFile>> file = m_feed.open(m_name);
+        if (!file) {
+            return file.failure();
         }
+        m_file = std::move(file).value();
         m_budget.report(m_name, 0, m_file->claimedSize());
         m_reader.emplace(
-            [this](char* buffer, size_t size, std::string& failure) {
-                return m_budget.read(*m_file, m_name, m_read, buffer, size, failure);
+            [this](char* buffer, size_t size) {
+                return m_budget.read(*m_file, m_name, m_read, buffer, size);
             },
             std::string(m_name));
         if (!m_reader->readHeader()) {
-            error = m_reader->error();
-            return false;
+            return failure(m_reader->error());
         }
         for (const std::string_view name : required) {
             if (m_reader->column(name) < 0) {
                 // On the header's own line, which blank lines before it push down.
-                error = m_reader->at("no column " + std::string(name));
-                return false;
+                return failure(m_reader->at("no column " + std::string(name)));
             }
         }
-        return true;
+        return {};
+    }
+
+    // Success when the records were read to the table's end, else the reader's error.
+    Status finished() const {
+        return m_reader->error().empty() ? Status() : Status(failure(m_reader->error()));
     }
 
 private:
@@ -424,39 +407,46 @@ private:
     std::optional<CsvReader> m_reader;
 };
 
-// A coordinate of a record: a number within its range, or an error naming the line.
-bool readCoordinate(CsvReader& in, int column, double limit, double& into, std::string& error) {
+// A coordinate of a record: a number within its range, or the failure naming the line.
+Result<double> readCoordinate(const CsvReader& in, int column, double limit) {
     const std::string_view text = in.field(column);
     const std::optional<double> value = parseDouble(text);
     const char* name = limit == 90 ? "latitude" : "longitude";
     if (!value) {
-        error = in.at(std::string(name) + " " + shownText(text) + " is not a number");
-        return false;
+        return failure(in.at(std::string(name) + " " + shownText(text) + " is not a number"));
     }
     if (std::abs(*value) > limit) {
-        error = in.at(std::string(name) + " " + escapedText(text) + " is outside -" +
-                      std::to_string(static_cast<int>(limit)) + " to " +
-                      std::to_string(static_cast<int>(limit)));
-        return false;
+        return failure(in.at(std::string(name) + " " + escapedText(text) + " is outside -" +
+                             std::to_string(static_cast<int>(limit)) + " to " +
+                             std::to_string(static_cast<int>(limit))));
     }
-    into = *value;
-    return true;
+    return *value;
 }
 
-// shape_dist_traveled of a record: NaN where the column is blank, or an error naming the line.
-bool readDistance(CsvReader& in, int column, double& into, std::string& error) {
+// A point of a record, latitude first as the columns' messages come.
+Result<GeoPoint> readPoint(const CsvReader& in, int latColumn, int lonColumn) {
+    const Result<double> lat = readCoordinate(in, latColumn, 90);
+    if (!lat) {
+        return lat.failure();
+    }
+    const Result<double> lon = readCoordinate(in, lonColumn, 180);
+    if (!lon) {
+        return lon.failure();
+    }
+    return GeoPoint{*lon, *lat};
+}
+
+// shape_dist_traveled of a record: NaN where the column is blank, or the failure naming the line.
+Result<double> readDistance(const CsvReader& in, int column) {
     const std::string_view text = in.field(column);
     if (text.empty()) {
-        into = std::numeric_limits<double>::quiet_NaN();
-        return true;
+        return std::numeric_limits<double>::quiet_NaN();
     }
     const std::optional<double> value = parseDouble(text);
     if (!value) {
-        error = in.at("shape_dist_traveled " + shownText(text) + " is not a number");
-        return false;
+        return failure(in.at("shape_dist_traveled " + shownText(text) + " is not a number"));
     }
-    into = *value;
-    return true;
+    return *value;
 }
 
 // Ids to indices, looked up by the field's own bytes without making a string of them.
@@ -502,27 +492,30 @@ class Parser {
 public:
     Parser(FeedSource& files, Budget& budget) : m_files(files), m_budget(budget) {}
 
-    FeedParse run() {
-        FeedParse result;
-        GtfsFeed& feed = result.feed;
+    Result<GtfsFeed> run() {
         for (const char* required : {"routes.txt", "trips.txt"}) {
             if (!m_files.has(required)) {
-                result.error = std::string("the feed has no ") + required;
-                return result;
+                return failure(std::string("the feed has no ") + required);
             }
         }
-        std::string& error = result.error;
-        (void)(readNames(feed, error) && readRoutes(feed, error) && readShapes(feed, error) &&
-               readTrips(feed, error) && readStops(feed, error) && readStopTimes(feed, error));
-        return result;
+        // The tables in this order: trips name routes and shapes, calls name trips and stops.
+        GtfsFeed feed;
+        for (Status (Parser::*read)(GtfsFeed&) :
+             {&Parser::readNames, &Parser::readRoutes, &Parser::readShapes, &Parser::readTrips,
+              &Parser::readStops, &Parser::readStopTimes}) {
+            if (Status done = (this->*read)(feed); !done) {
+                return done.failure();
+            }
+        }
+        return feed;
     }
 
 private:
-    bool readNames(GtfsFeed& feed, std::string& error) {
+    Status readNames(GtfsFeed& feed) {
         Table info(m_files, m_budget, "feed_info.txt");
         if (info.present()) {
-            if (!info.open({}, error)) {
-                return false;
+            if (Status opened = info.open({}); !opened) {
+                return opened;
             }
             const int publisher = info.reader().column("feed_publisher_name");
             while (info.reader().next()) {
@@ -530,15 +523,14 @@ private:
                     feed.publisher = std::string(info.reader().field(publisher));
                 }
             }
-            if (!info.reader().error().empty()) {
-                error = info.reader().error();
-                return false;
+            if (Status read = info.finished(); !read) {
+                return read;
             }
         }
         Table agency(m_files, m_budget, "agency.txt");
         if (agency.present()) {
-            if (!agency.open({}, error)) {
-                return false;
+            if (Status opened = agency.open({}); !opened) {
+                return opened;
             }
             const int name = agency.reader().column("agency_name");
             while (agency.reader().next()) {
@@ -547,18 +539,15 @@ private:
                     feed.agency += (feed.agency.empty() ? "" : ", ") + std::string(text);
                 }
             }
-            if (!agency.reader().error().empty()) {
-                error = agency.reader().error();
-                return false;
-            }
+            return agency.finished();
         }
-        return true;
+        return {};
     }
 
-    bool readRoutes(GtfsFeed& feed, std::string& error) {
+    Status readRoutes(GtfsFeed& feed) {
         Table table(m_files, m_budget, "routes.txt");
-        if (!table.open({"route_id"}, error)) {
-            return false;
+        if (Status opened = table.open({"route_id"}); !opened) {
+            return opened;
         }
         CsvReader& in = table.reader();
         const int id = in.column("route_id");
@@ -567,28 +556,27 @@ private:
         while (in.next()) {
             const std::string_view routeId = in.field(id);
             if (routeId.empty()) {
-                error = in.at("a route without route_id");
-                return false;
+                return failure(in.at("a route without route_id"));
             }
             if (m_routeIndex.find(routeId) != m_routeIndex.end()) {
-                error = in.at("route_id " + shownText(routeId) + " is used twice");
-                return false;
+                return failure(in.at("route_id " + shownText(routeId) + " is used twice"));
             }
             m_routeIndex.emplace(routeId, static_cast<int>(feed.routes.size()));
             feed.routes.push_back({std::string(routeId), std::string(in.field(shortName)),
                                    std::string(in.field(longName))});
         }
-        error = in.error();
-        return error.empty();
+        return table.finished();
     }
 
-    bool readShapes(GtfsFeed& feed, std::string& error) {
+    Status readShapes(GtfsFeed& feed) {
         Table table(m_files, m_budget, "shapes.txt");
         if (!table.present()) {
-            return true;
+            return {};
         }
-        if (!table.open({"shape_id", "shape_pt_lat", "shape_pt_lon", "shape_pt_sequence"}, error)) {
-            return false;
+        if (Status opened =
+                table.open({"shape_id", "shape_pt_lat", "shape_pt_lon", "shape_pt_sequence"});
+            !opened) {
+            return opened;
         }
         CsvReader& in = table.reader();
         const int id = in.column("shape_id");
@@ -600,20 +588,18 @@ private:
         // shape is put in order: no copy of the table's points is ever made.
         std::vector<std::vector<long long>> orders;
         while (in.next()) {
-            GeoPoint at;
-            if (!readCoordinate(in, lat, 90, at.lat, error) ||
-                !readCoordinate(in, lon, 180, at.lon, error)) {
-                return false;
+            const Result<GeoPoint> at = readPoint(in, lat, lon);
+            if (!at) {
+                return at.failure();
             }
             const std::optional<long long> order = parseWhole(in.field(sequence));
             if (!order || *order < 0) {
-                error = in.at("shape_pt_sequence " + shownText(in.field(sequence)) +
-                              " is not a whole number of 0 or more");
-                return false;
+                return failure(in.at("shape_pt_sequence " + shownText(in.field(sequence)) +
+                                     " is not a whole number of 0 or more"));
             }
-            double travelled = 0;
-            if (distance >= 0 && !readDistance(in, distance, travelled, error)) {
-                return false;
+            const Result<double> travelled = distance >= 0 ? readDistance(in, distance) : 0.0;
+            if (!travelled) {
+                return travelled.failure();
             }
             const std::string_view shape = in.field(id);
             auto it = m_shapeIndex.find(shape);
@@ -625,26 +611,25 @@ private:
                 orders.emplace_back();
             }
             const auto s = static_cast<size_t>(it->second);
-            feed.shapes[s].push_back(at);
+            feed.shapes[s].push_back(*at);
             if (distance >= 0) {
-                feed.shapeDistances[s].push_back(travelled);
+                feed.shapeDistances[s].push_back(*travelled);
             }
             orders[s].push_back(*order);
         }
-        if (!in.error().empty()) {
-            error = in.error();
-            return false;
+        if (Status read = table.finished(); !read) {
+            return read;
         }
         for (size_t s = 0; s < orders.size(); ++s) {
             putInOrder(orders[s], feed.shapes[s], feed.shapeDistances[s]);
         }
-        return true;
+        return {};
     }
 
-    bool readTrips(GtfsFeed& feed, std::string& error) {
+    Status readTrips(GtfsFeed& feed) {
         Table table(m_files, m_budget, "trips.txt");
-        if (!table.open({"route_id", "trip_id"}, error)) {
-            return false;
+        if (Status opened = table.open({"route_id", "trip_id"}); !opened) {
+            return opened;
         }
         CsvReader& in = table.reader();
         const int route = in.column("route_id");
@@ -662,30 +647,28 @@ private:
             if (directionText == "1") {
                 trip.direction = 1;
             } else if (!directionText.empty() && directionText != "0") {
-                error = in.at("direction_id " + shownText(directionText) + " is neither 0 nor 1");
-                return false;
+                return failure(
+                    in.at("direction_id " + shownText(directionText) + " is neither 0 nor 1"));
             }
             const auto shapeIt = m_shapeIndex.find(in.field(shape));
             trip.shape = shapeIt == m_shapeIndex.end() ? -1 : shapeIt->second;
             const std::string_view tripId = in.field(id);
             if (m_tripIndex.find(tripId) != m_tripIndex.end()) {
-                error = in.at("trip_id " + shownText(tripId) + " is used twice");
-                return false;
+                return failure(in.at("trip_id " + shownText(tripId) + " is used twice"));
             }
             m_tripIndex.emplace(tripId, static_cast<int>(feed.trips.size()));
             feed.trips.push_back(std::move(trip));
         }
-        error = in.error();
-        return error.empty();
+        return table.finished();
     }
 
-    bool readStops(GtfsFeed& feed, std::string& error) {
+    Status readStops(GtfsFeed& feed) {
         Table table(m_files, m_budget, "stops.txt");
         if (!table.present()) {
-            return true;
+            return {};
         }
-        if (!table.open({"stop_id"}, error)) {
-            return false;
+        if (Status opened = table.open({"stop_id"}); !opened) {
+            return opened;
         }
         CsvReader& in = table.reader();
         const int id = in.column("stop_id");
@@ -696,19 +679,19 @@ private:
             GtfsStop stop;
             // Entrances, generic nodes and boarding areas may come without a position.
             if (!in.field(lat).empty() || !in.field(lon).empty()) {
-                if (!readCoordinate(in, lat, 90, stop.at.lat, error) ||
-                    !readCoordinate(in, lon, 180, stop.at.lon, error)) {
-                    return false;
+                const Result<GeoPoint> at = readPoint(in, lat, lon);
+                if (!at) {
+                    return at.failure();
                 }
+                stop.at = *at;
                 stop.located = true;
             }
             stop.id = std::string(in.field(id));
             stop.name = std::string(in.field(name));
             feed.stops.push_back(std::move(stop));
         }
-        if (!in.error().empty()) {
-            error = in.error();
-            return false;
+        if (Status read = table.finished(); !read) {
+            return read;
         }
         // The stops are all read: their ids stay where they are and serve as the index's keys,
         // so that each is kept once. Of stops sharing an id, the first counts.
@@ -716,16 +699,16 @@ private:
         for (size_t s = 0; s < feed.stops.size(); ++s) {
             m_stopIndex.emplace(feed.stops[s].id, static_cast<int>(s));
         }
-        return true;
+        return {};
     }
 
-    bool readStopTimes(GtfsFeed& feed, std::string& error) {
+    Status readStopTimes(GtfsFeed& feed) {
         Table table(m_files, m_budget, "stop_times.txt");
         if (!table.present()) {
-            return true;
+            return {};
         }
-        if (!table.open({"trip_id", "stop_id", "stop_sequence"}, error)) {
-            return false;
+        if (Status opened = table.open({"trip_id", "stop_id", "stop_sequence"}); !opened) {
+            return opened;
         }
         CsvReader& in = table.reader();
         const int trip = in.column("trip_id");
@@ -737,13 +720,12 @@ private:
         while (in.next()) {
             const std::optional<long long> order = parseWhole(in.field(sequence));
             if (!order || *order < 0) {
-                error = in.at("stop_sequence " + shownText(in.field(sequence)) +
-                              " is not a whole number of 0 or more");
-                return false;
+                return failure(in.at("stop_sequence " + shownText(in.field(sequence)) +
+                                     " is not a whole number of 0 or more"));
             }
-            double travelled = 0;
-            if (distance >= 0 && !readDistance(in, distance, travelled, error)) {
-                return false;
+            const Result<double> travelled = distance >= 0 ? readDistance(in, distance) : 0.0;
+            if (!travelled) {
+                return travelled.failure();
             }
             const auto tripIt = m_tripIndex.find(in.field(trip));
             const auto stopIt = m_stopIndex.find(in.field(stop));
@@ -753,18 +735,17 @@ private:
             const auto t = static_cast<size_t>(tripIt->second);
             feed.trips[t].stops.push_back(stopIt->second);
             if (distance >= 0) {
-                feed.trips[t].stopDistances.push_back(travelled);
+                feed.trips[t].stopDistances.push_back(*travelled);
             }
             orders[t].push_back(*order);
         }
-        if (!in.error().empty()) {
-            error = in.error();
-            return false;
+        if (Status read = table.finished(); !read) {
+            return read;
         }
         for (size_t t = 0; t < orders.size(); ++t) {
             putInOrder(orders[t], feed.trips[t].stops, feed.trips[t].stopDistances);
         }
-        return true;
+        return {};
     }
 
     FeedSource& m_files;
@@ -778,13 +759,12 @@ private:
 
 }  // namespace
 
-FeedParse loadGtfsFeed(const std::filesystem::path& feed, const FeedLimits& limits,
-                       const FeedProgress& progress) {
-    FeedParse result;
-    const std::unique_ptr<FeedSource> source = openFeed(feed, result.error);
-    if (source == nullptr) {
-        return result;
+Result<GtfsFeed> loadGtfsFeed(const std::filesystem::path& feed, const FeedLimits& limits,
+                              const FeedProgress& progress) {
+    const Result<std::unique_ptr<FeedSource>> source = openFeed(feed);
+    if (!source) {
+        return source.failure();
     }
     Budget budget(escapedText(feed.string()), limits.maxBytes, progress);
-    return Parser(*source, budget).run();
+    return Parser(**source, budget).run();
 }

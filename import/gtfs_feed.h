@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/result.h"
+
 // A point on the earth in WGS 84 degrees, as GTFS gives it.
 struct GeoPoint {
     double lon = 0;  // degrees east, -180 to 180
@@ -50,11 +52,6 @@ struct GtfsFeed {
     std::string agency;     // agency.txt's agency_name(s), joined by ", "
 };
 
-struct FeedParse {
-    GtfsFeed feed;
-    std::string error;  // "trips.txt:12: ..." naming the file and line; empty on success
-};
-
 // What reading a feed may take at most. The budget counts the uncompressed bytes actually read
 // from all the tables together (never what an archive's directory claims).
 struct FeedLimits {
@@ -71,6 +68,7 @@ using FeedProgress =
 // stops.txt, stop_times.txt, agency.txt and feed_info.txt are read when present. The tables are
 // read one at a time and each a chunk at a time: what it takes in memory
 // is the parsed feed, not the tables' text. A table in the way of being read (a damaged archive
-// entry, a FIFO or device in a folder) is an error naming it, never a table left out.
-FeedParse loadGtfsFeed(const std::filesystem::path& feed, const FeedLimits& limits = {},
-                       const FeedProgress& progress = {});
+// entry, a FIFO or device in a folder) is an error naming it, never a table left out. A failure
+// names the file and line of the bad input ("trips.txt:12: ...").
+Result<GtfsFeed> loadGtfsFeed(const std::filesystem::path& feed, const FeedLimits& limits = {},
+                              const FeedProgress& progress = {});

@@ -13,6 +13,7 @@
 
 #include "display/map_image.h"
 #include "files/atomic_file.h"
+#include "files/regular_file.h"
 #include "import/city_map.h"
 #include "import/csv_reader.h"
 #include "import/geo_projection.h"
@@ -27,6 +28,9 @@ constexpr double kEarthMetres = 6371008.8;  // the mean radius, for the coarse s
 constexpr double kStretchSlackMetres = 50;  // a shape's end this near the terminus stays
 constexpr int kViewCellPixels = 256;        // the busiest part: 3 x 3 of these, about a view
 constexpr size_t kMaxFittedStops = 64;      // of a stop pattern, placed on its shape
+// The given map, its world file and a .prj file are read whole, up to this: as large as any map
+// the program shows.
+constexpr uint64_t kMaxGivenFileBytes = uint64_t{1} << 30;
 
 // The geometry chosen for one route and direction, before projection.
 struct DirectionLine {
@@ -528,8 +532,8 @@ public:
 
     GtfsImport run() {
         GtfsImport result;
-        if (!(m_error = load(result)).empty() || !(m_error = convert(result)).empty()) {
-            result.error = m_error;
+        result.status = convert(result);
+        if (!result.ok()) {
             result.files.clear();
         }
         return result;
@@ -542,9 +546,40 @@ private:
         }
     }
 
-    std::string load(GtfsImport& result) {
+    // The stages of the import, in order. Each fails with the reason the import fails with; what
+    // a stage leaves out (routes, directions, stray points) it notes in result as it goes, so
+    // that a failing import still tells what was left out before it failed.
+    Status convert(GtfsImport& result) {
+        if (Status read = readFeed(result); !read) {
+            return read;
+        }
+        const Result<std::vector<int>> routes = selectRoutes(result.feed);
+        if (!routes) {
+            return routes.failure();
+        }
+        if (Status scale = checkScale(); !scale) {
+            return scale;
+        }
+        const Result<std::vector<DirectionLine>> lines = chooseDirectionLines(result, *routes);
+        if (!lines) {
+            return lines.failure();
+        }
+        if (Status framed = frame(result.feed, *lines); !framed) {
+            return framed;
+        }
+        std::vector<ImportedRecord> records = buildRecords(result, *lines);
+        const Result<std::vector<int>> kept = numberRecords(result, std::move(records));
+        if (!kept) {
+            return kept.failure();
+        }
+        summarise(result, *kept);
+        return writeFiles(result, *kept);
+    }
+
+    // The feed into result.feed, its reading shown as it goes.
+    Status readFeed(GtfsImport& result) {
         constexpr uint64_t kMegabyte = 1 << 20;
-        FeedParse parse = loadGtfsFeed(
+        Result<GtfsFeed> feed = loadGtfsFeed(
             m_options.feed, {}, [&](std::string_view table, uint64_t read, uint64_t total) {
                 std::string stage = "reading the feed: " + std::string(table);
                 if (total >= kMegabyte) {
@@ -555,19 +590,24 @@ private:
                 }
                 report(stage, 0, 0);
             });
-        if (!parse.error.empty()) {
-            return parse.error;
+        if (!feed) {
+            return feed.failure();
         }
-        result.feed = std::move(parse.feed);
+        result.feed = std::move(feed).value();
         return {};
     }
 
-    std::string selectRoutes(const GtfsFeed& feed, std::vector<int>& routes) const {
+    // The routes asked for (all when none are named), by index in routes.txt order.
+    Result<std::vector<int>> selectRoutes(const GtfsFeed& feed) const {
+        std::vector<int> routes;
         if (m_options.routeIds.empty()) {
+            if (feed.routes.empty()) {
+                return failure("routes.txt lists no route");
+            }
             for (size_t r = 0; r < feed.routes.size(); ++r) {
                 routes.push_back(static_cast<int>(r));
             }
-            return feed.routes.empty() ? "routes.txt lists no route" : "";
+            return routes;
         }
         std::unordered_map<std::string, int> index;
         for (size_t r = 0; r < feed.routes.size(); ++r) {
@@ -584,50 +624,103 @@ private:
             }
         }
         if (!unknown.empty()) {
-            return "--routes: routes.txt has no route_id " + unknown;
+            return failure("--routes: routes.txt has no route_id " + unknown);
         }
         std::sort(routes.begin(), routes.end());
+        return routes;
+    }
+
+    // The drawn map's scale, when one is asked for, within what a map can be drawn at.
+    Status checkScale() const {
+        if (m_options.metresPerPixel && !(*m_options.metresPerPixel >= kMinMetresPerPixel &&
+                                          *m_options.metresPerPixel <= kMaxMetresPerPixel)) {
+            return failure("--metres-per-pixel must lie between " + fixed(kMinMetresPerPixel, 3) +
+                           " and " + fixed(kMaxMetresPerPixel, 0));
+        }
         return {};
     }
 
-    std::string makeGivenFrame() {
-        std::string error;
-        const std::optional<std::string> bytes = readWholeFile(*m_options.mapFile);
+    // For each selected route and direction the line most of its trips travel, once the stray
+    // stops and shape points are left out. Fails when no route has any line.
+    static Result<std::vector<DirectionLine>> chooseDirectionLines(GtfsImport& result,
+                                                                   const std::vector<int>& routes) {
+        leaveOutStrays(result.feed, routes, result.warnings);
+        std::vector<DirectionLine> lines = chooseLines(result.feed, routes, result.skipped);
+        if (lines.empty()) {
+            return nothingLeft(result);
+        }
+        return lines;
+    }
+
+    // Where the map's pixels lie on the earth: the given map's frame, or the drawn map's around
+    // the routes that have a line.
+    Status frame(const GtfsFeed& feed, const std::vector<DirectionLine>& lines) {
+        std::vector<int> drawnRoutes;
+        for (const DirectionLine& line : lines) {
+            if (drawnRoutes.empty() || drawnRoutes.back() != line.route) {
+                drawnRoutes.push_back(line.route);
+            }
+        }
+        if (Status framed =
+                m_options.mapFile ? makeGivenFrame() : makeDrawnFrame(feed, drawnRoutes);
+            !framed) {
+            return framed;
+        }
+        if (!(m_scale > 0)) {
+            m_scale = kDefaultMetresPerPixel;  // a given map whose centre cannot be measured
+        }
+        return {};
+    }
+
+    // A file the user names (the map, its world file, a .prj file), whole, or the failure naming
+    // it and saying why it cannot be read.
+    static Result<std::string> readGivenFile(const std::filesystem::path& file) {
+        FileRead read = readRegularFile(file, kMaxGivenFileBytes);
+        if (!read.ok()) {
+            return failure(escapedText(file.string()) + ": cannot read the file (" + read.reason +
+                           ")");
+        }
+        return std::move(read.data);
+    }
+
+    Status makeGivenFrame() {
+        Result<std::string> bytes = readGivenFile(*m_options.mapFile);
         if (!bytes) {
-            return escapedText(m_options.mapFile->string()) + ": cannot read the file";
+            return bytes.failure();
         }
         MapImage map;
         const MapLoadResult loaded = loadMapImage(
             map, std::span(reinterpret_cast<const std::byte*>(bytes->data()), bytes->size()));
         if (!loaded.ok) {
-            return escapedText(m_options.mapFile->string()) + ": " + loaded.reason;
+            return failure(escapedText(m_options.mapFile->string()) + ": " + loaded.reason);
         }
-        const std::optional<std::string> worldText = readWholeFile(*m_options.worldFile);
+        Result<std::string> worldText = readGivenFile(*m_options.worldFile);
         if (!worldText) {
-            return escapedText(m_options.worldFile->string()) + ": cannot read the file";
+            return worldText.failure();
         }
-        const WorldFileParse world = parseWorldFile(*worldText, m_options.worldFile->string());
-        if (!world.error.empty()) {
-            return escapedText(world.error);
+        const Result<WorldFile> world = parseWorldFile(*worldText, m_options.worldFile->string());
+        if (!world) {
+            return failure(escapedText(world.reason()));
         }
         std::string crs = m_options.crs;
         std::error_code fileError;
         if (std::filesystem::is_regular_file(crs, fileError)) {
-            const std::optional<std::string> text = readWholeFile(crs);
+            Result<std::string> text = readGivenFile(crs);
             if (!text) {
-                return escapedText(crs) + ": cannot read the file";
+                return text.failure();
             }
-            crs = *text;
+            crs = std::move(text).value();
         }
-        m_frame.projection = GeoProjection::create(crs, error);
-        if (!m_frame.projection) {
-            return "--crs: " + escapedText(error);
+        Result<std::unique_ptr<GeoProjection>> projection = GeoProjection::create(crs);
+        if (!projection) {
+            return failure("--crs: " + escapedText(projection.reason()));
         }
-        m_frame.world = world.world;
+        m_frame.projection = std::move(projection).value();
+        m_frame.world = *world;
         m_frame.width = map.width;
         m_frame.height = map.height;
-        m_mapBytes = *bytes;
-        m_worldText = *worldText;
+        m_mapBytes = std::move(bytes).value();
+        m_worldText = std::move(worldText).value();
         m_scale = m_frame.metresBetween({m_frame.width / 2.0, m_frame.height / 2.0},
                                         {m_frame.width / 2.0 + 1, m_frame.height / 2.0});
         return {};
@@ -635,7 +728,7 @@ private:
 
     // The drawn map: a local projection centred on everything that will be drawn, at the scale
     // asked for or the default one.
-    std::string makeDrawnFrame(const GtfsFeed& feed, const std::vector<int>& routes) {
+    Status makeDrawnFrame(const GtfsFeed& feed, const std::vector<int>& routes) {
         // Every line is a shape or runs through stops, so the shapes and stops are all there is.
         std::vector<GeoPoint> everything;
         for (const int shape : shapesOf(feed, routes)) {
@@ -651,13 +744,12 @@ private:
             south = std::min(south, p.lat);
             north = std::max(north, p.lat);
         }
-        std::string error;
-        m_frame.projection = GeoProjection::create(
-            localProjectionDefinition({circularMeanLongitude(everything), (south + north) / 2}),
-            error);
-        if (!m_frame.projection) {
-            return error;
+        Result<std::unique_ptr<GeoProjection>> projection = GeoProjection::create(
+            localProjectionDefinition({circularMeanLongitude(everything), (south + north) / 2}));
+        if (!projection) {
+            return projection.failure();
         }
+        m_frame.projection = std::move(projection).value();
         double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
         for (const GeoPoint& p : everything) {
             double x = 0;
@@ -670,7 +762,7 @@ private:
             }
         }
         if (minX > maxX) {
-            return "the reference system cannot take any point of the network";
+            return failure("the reference system cannot take any point of the network");
         }
         const double scale = m_options.metresPerPixel.value_or(kDefaultMetresPerPixel);
         // In doubles: a fine scale over a wide network must not overflow an integer.
@@ -683,13 +775,13 @@ private:
                 std::max(2 * kDrawnMapMargin, kDrawnMapTopMargin + kDrawnMapBottomMargin);
             const double span = std::max(maxX - minX, maxY - minY);
             const double smallest = span / static_cast<double>(kDrawnMapMaxSide - kMargins - 2);
-            return "the network is " + fixed((maxX - minX) / 1000, 1) + " x " +
-                   fixed((maxY - minY) / 1000, 1) + " km: at " + fixed(scale, 2) +
-                   " m per pixel its map would be larger than the " +
-                   std::to_string(kDrawnMapMaxSide) +
-                   " pixels a side the map reader takes; give --metres-per-pixel " +
-                   fixed(std::ceil(smallest * 100) / 100, 2) +
-                   " or more, or choose the routes with --routes";
+            return failure("the network is " + fixed((maxX - minX) / 1000, 1) + " x " +
+                           fixed((maxY - minY) / 1000, 1) + " km: at " + fixed(scale, 2) +
+                           " m per pixel its map would be larger than the " +
+                           std::to_string(kDrawnMapMaxSide) +
+                           " pixels a side the map reader takes; give --metres-per-pixel " +
+                           fixed(std::ceil(smallest * 100) / 100, 2) +
+                           " or more, or choose the routes with --routes");
         }
         m_frame.width = std::max(kDrawnMapMinWidth, static_cast<int>(width));
         m_frame.height = std::max(kDrawnMapMinHeight, static_cast<int>(height));
@@ -884,101 +976,86 @@ private:
         return withoutRepeats(sliceLine(full, along, first, last));
     }
 
-    std::string convert(GtfsImport& result) {
-        GtfsFeed& feed = result.feed;
-        std::vector<int> routes;
-        if (std::string error = selectRoutes(feed, routes); !error.empty()) {
-            return error;
+    // One direction's record: its line projected, cut to the stretch its trips ride, simplified
+    // and checked against the map. The failure says why the direction is left out.
+    Result<ImportedRecord> buildRecord(const GtfsFeed& feed, const DirectionLine& line) {
+        const std::string direction = "direction " + std::to_string(line.direction) + ": ";
+        std::vector<PixelPoint> full;
+        const std::vector<PixelPoint>* shape =
+            line.shape >= 0 ? shapePixels(feed, line.shape) : nullptr;
+        if (shape != nullptr) {
+            full = *shape;
+        } else if (line.shape >= 0 || !projectAll(line.line, full)) {
+            return failure(direction + "its line lies outside what the reference system can take");
         }
-        if (m_options.metresPerPixel && !(*m_options.metresPerPixel >= kMinMetresPerPixel &&
-                                          *m_options.metresPerPixel <= kMaxMetresPerPixel)) {
-            return "--metres-per-pixel must lie between " + fixed(kMinMetresPerPixel, 3) + " and " +
-                   fixed(kMaxMetresPerPixel, 0);
+        ImportedRecord record;
+        record.direction = line.direction;
+        record.route = line.route;
+        record.fromStops = line.fromStops;
+        std::vector<PixelPoint> pixels = stretchOf(feed, line, std::move(full), record.reversed);
+        record.points = simplifyLine(pixels, kMaxRoutePoints);
+        if (record.points.size() < 2) {
+            return failure(direction + "its line covers fewer than two whole pixels");
         }
-        leaveOutStrays(feed, routes, result.warnings);
-        std::vector<SkippedRoute>& skipped = result.skipped;
-        std::vector<DirectionLine> lines = chooseLines(feed, routes, skipped);
-        if (lines.empty()) {
-            return nothingLeft(result);
+        const bool inside =
+            std::all_of(record.points.begin(), record.points.end(), [&](WholePixel p) {
+                return p.x >= 0 && p.y >= 0 && p.x < m_frame.width && p.y < m_frame.height;
+            });
+        if (!inside) {
+            return failure(direction + "its line leaves the " + std::to_string(m_frame.width) +
+                           " x " + std::to_string(m_frame.height) + " pixel map");
         }
-        std::vector<int> drawnRoutes;
-        for (const DirectionLine& line : lines) {
-            if (drawnRoutes.empty() || drawnRoutes.back() != line.route) {
-                drawnRoutes.push_back(line.route);
-            }
-        }
-        if (std::string error =
-                m_options.mapFile ? makeGivenFrame() : makeDrawnFrame(feed, drawnRoutes);
-            !error.empty()) {
-            return error;
-        }
-        if (!(m_scale > 0)) {
-            m_scale = kDefaultMetresPerPixel;  // a given map whose centre cannot be measured
-        }
+        const Deviation deviation = largestDeviation(pixels, record.points);
+        record.deviationPixels = deviation.pixels;
+        record.deviationMetres =
+            deviation.pixels > 0 ? m_frame.metresBetween(deviation.from, deviation.to) : 0;
+        record.kind = pixels.size() > 2 && m_frame.metresBetween(pixels.front(), pixels.back()) <
+                                               kRingClosureMetres
+                          ? 1
+                          : 0;  // a ring; kept only for a route with one record, see numberRecords
+        record.line = std::move(pixels);
+        return record;
+    }
 
-        // Each line: projected, cut to the stretch its trips ride, simplified and checked.
+    // Every direction's record, in the lines' order. The directions that get none are left out
+    // with their reasons: a route's reasons joined in one line, the whole route when neither
+    // direction has a record.
+    std::vector<ImportedRecord> buildRecords(GtfsImport& result,
+                                             const std::vector<DirectionLine>& lines) {
         std::vector<ImportedRecord> records;
         std::map<int, std::vector<std::string>> dropped;  // route: why a direction was left out
         for (size_t i = 0; i < lines.size(); ++i) {
             report("records", static_cast<int>(i), static_cast<int>(lines.size()));
-            const DirectionLine& line = lines[i];
-            const std::string direction = "direction " + std::to_string(line.direction) + ": ";
-            std::vector<PixelPoint> full;
-            const std::vector<PixelPoint>* shape =
-                line.shape >= 0 ? shapePixels(feed, line.shape) : nullptr;
-            if (shape != nullptr) {
-                full = *shape;
-            } else if (line.shape >= 0 || !projectAll(line.line, full)) {
-                dropped[line.route].push_back(
-                    direction + "its line lies outside what the reference system can take");
-                continue;
+            Result<ImportedRecord> record = buildRecord(result.feed, lines[i]);
+            if (record) {
+                records.push_back(std::move(record).value());
+            } else {
+                dropped[lines[i].route].push_back(record.reason());
             }
-            ImportedRecord record;
-            record.direction = line.direction;
-            record.route = line.route;
-            record.fromStops = line.fromStops;
-            std::vector<PixelPoint> pixels =
-                stretchOf(feed, line, std::move(full), record.reversed);
-            record.points = simplifyLine(pixels, kMaxRoutePoints);
-            if (record.points.size() < 2) {
-                dropped[line.route].push_back(direction +
-                                              "its line covers fewer than two whole pixels");
-                continue;
-            }
-            const bool inside =
-                std::all_of(record.points.begin(), record.points.end(), [&](WholePixel p) {
-                    return p.x >= 0 && p.y >= 0 && p.x < m_frame.width && p.y < m_frame.height;
-                });
-            if (!inside) {
-                dropped[line.route].push_back(direction + "its line leaves the " +
-                                              std::to_string(m_frame.width) + " x " +
-                                              std::to_string(m_frame.height) + " pixel map");
-                continue;
-            }
-            const Deviation deviation = largestDeviation(pixels, record.points);
-            record.deviationPixels = deviation.pixels;
-            record.deviationMetres =
-                deviation.pixels > 0 ? m_frame.metresBetween(deviation.from, deviation.to) : 0;
-            record.kind =
-                pixels.size() > 2 && m_frame.metresBetween(pixels.front(),
-                                                           pixels.back()) < kRingClosureMetres
-                    ? 1
-                    : 0;  // a ring; kept only for a route with one record, below
-            record.line = std::move(pixels);
-            records.push_back(std::move(record));
         }
         report("records", static_cast<int>(lines.size()), static_cast<int>(lines.size()));
-
-        std::map<int, int> recordsOf;
+        std::set<int> recorded;
         for (const ImportedRecord& record : records) {
-            ++recordsOf[record.route];
+            recorded.insert(record.route);
         }
         for (auto& [route, reasons] : dropped) {
             std::string reason;
             for (const std::string& text : reasons) {
                 reason += (reason.empty() ? "" : "; ") + text;
             }
-            skipped.push_back({route, reason, recordsOf.count(route) == 0});
+            result.skipped.push_back({route, reason, recorded.count(route) == 0});
+        }
+        return records;
+    }
+
+    // The records within the database's limits, numbered and in Bus.tx2 order, into
+    // result.records; the routes kept, in index order. Fails when none is left.
+    static Result<std::vector<int>> numberRecords(GtfsImport& result,
+                                                  std::vector<ImportedRecord> records) {
+        std::vector<SkippedRoute>& skipped = result.skipped;
+        std::map<int, int> recordsOf;
+        for (const ImportedRecord& record : records) {
+            ++recordsOf[record.route];
         }
         limitToTheDatabase(result, recordsOf);
         std::stable_sort(
@@ -1004,8 +1081,12 @@ private:
             return a.number != b.number ? a.number < b.number : a.direction < b.direction;
         });
         result.records = std::move(records);
+        return kept;
+    }
 
+    void summarise(GtfsImport& result, const std::vector<int>& kept) const {
         GtfsImportSummary& summary = result.summary;
+        const std::vector<SkippedRoute>& skipped = result.skipped;
         summary.routes = static_cast<int>(kept.size());
         summary.records = static_cast<int>(result.records.size());
         summary.skippedRoutes = static_cast<int>(std::count_if(
@@ -1025,7 +1106,11 @@ private:
                 summary.worstRecord = static_cast<int>(i);
             }
         }
+    }
 
+    // Every output file into result.files: the route database, the lists beside it, and the
+    // map, drawn or the given one with its world file.
+    Status writeFiles(GtfsImport& result, const std::vector<int>& kept) {
         std::vector<RouteRecord> database;
         for (const ImportedRecord& record : result.records) {
             RouteRecord out;
@@ -1043,26 +1128,27 @@ private:
         result.files["skipped.csv"] = skippedCsv(result);
         result.files["ff1.prj"] = m_frame.projection->wkt() + "\n";
         const std::vector<PlacedStop> placed = placedStops(result, kept);
-        result.files["places.csv"] = placesCsv(feed, placed);
-        result.files["city.ini"] = cityIni(feed, placed, result.records);
-        if (summary.mapDrawn) {
-            report("drawing the map", 0, 0);
-            result.files["ff1.dat"] = drawMap(result, kept, placed);
-            result.files["ff1.wld"] = formatWorldFile(m_frame.world);
-        } else {
+        result.files["places.csv"] = placesCsv(result.feed, placed);
+        result.files["city.ini"] = cityIni(result.feed, placed, result.records);
+        if (!result.summary.mapDrawn) {
             result.files["ff1.dat"] = std::move(m_mapBytes);
             result.files["ff1.wld"] = std::move(m_worldText);
+            return {};
         }
-        if (result.files["ff1.dat"].empty()) {
-            return "the map could not be drawn";
+        report("drawing the map", 0, 0);
+        Result<std::string> map = drawMap(result, kept, placed);
+        if (!map) {
+            return failure("the map could not be drawn: " + map.reason());
         }
+        result.files["ff1.dat"] = std::move(map).value();
+        result.files["ff1.wld"] = formatWorldFile(m_frame.world);
         return {};
     }
 
     // The failure when every route was left out (result.skipped says why for each).
-    static std::string nothingLeft(const GtfsImport& result) {
-        return "nothing to import: all " + std::to_string(result.skipped.size()) +
-               " routes were left out";
+    static Failure nothingLeft(const GtfsImport& result) {
+        return failure("nothing to import: all " + std::to_string(result.skipped.size()) +
+                       " routes were left out");
     }
 
     // A route database holds 400 numbers and 800 records: beyond them, the routes with the most
@@ -1303,8 +1389,8 @@ private:
         return out;
     }
 
-    std::string drawMap(const GtfsImport& result, const std::vector<int>& routes,
-                        const std::vector<PlacedStop>& placed) {
+    Result<std::string> drawMap(const GtfsImport& result, const std::vector<int>& routes,
+                                const std::vector<PlacedStop>& placed) {
         const GtfsFeed& feed = result.feed;
         CityMapContent content;
         content.width = m_frame.width;
@@ -1358,7 +1444,6 @@ private:
 
     const GtfsImportOptions& m_options;
     const ImportProgress& m_progress;
-    std::string m_error;
     MapFrame m_frame;
     double m_scale = 0;
     std::string m_mapBytes;
@@ -1421,8 +1506,11 @@ GtfsImport buildGtfsImport(const GtfsImportOptions& options, const ImportProgres
     return Importer(options, progress).run();
 }
 
-std::string writeImportFiles(const std::filesystem::path& folder,
-                             const std::map<std::string, std::string>& files) {
+Status writeImportFiles(const std::filesystem::path& folder,
+                        const std::map<std::string, std::string>& files) {
     std::string reason;
-    return atomicReplaceFiles(folder, files, &reason) ? std::string() : escapedText(reason);
+    if (!atomicReplaceFiles(folder, files, &reason)) {
+        return failure(escapedText(reason));
+    }
+    return {};
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/result.h"
 #include "import/gtfs_feed.h"
 #include "import/line_simplify.h"
 
@@ -90,14 +91,14 @@ struct GtfsImportSummary {
 };
 
 struct GtfsImport {
-    std::string error;                         // empty on success; one or more lines
+    Status status;                             // a failure's reason is one or more lines
     std::map<std::string, std::string> files;  // output file name: its bytes
     std::vector<ImportedRecord> records;       // in Bus.tx2 order
     std::vector<SkippedRoute> skipped;         // in routes.txt order
     std::vector<std::string> warnings;         // stray stops and shape points left out
     GtfsFeed feed;
     GtfsImportSummary summary;
-    bool ok() const { return error.empty(); }
+    bool ok() const { return status.ok(); }
 };
 
 // stage names what is being done ("reading the feed", "records", "drawing the map"), and may
@@ -105,14 +106,15 @@ struct GtfsImport {
 // total count its steps (total 0: no count).
 using ImportProgress = std::function<void(std::string_view stage, int done, int total)>;
 
-// Reads and converts the feed; nothing is written. On any fault error names it (the file and line
-// of bad input, the routes concerned) and files is empty.
+// Reads and converts the feed; nothing is written. On any fault status names it (the file and
+// line of bad input, the routes concerned) and files is empty; what was left out before it,
+// skipped and warnings still say.
 GtfsImport buildGtfsImport(const GtfsImportOptions& options, const ImportProgress& progress);
 
 // Writes every file into the folder (created when missing) so that either all of them are
-// replaced or none. Empty on success, else the reason.
-std::string writeImportFiles(const std::filesystem::path& folder,
-                             const std::map<std::string, std::string>& files);
+// replaced or none; a failure says which file and why.
+Status writeImportFiles(const std::filesystem::path& folder,
+                        const std::map<std::string, std::string>& files);
 
 // A route as a message names it: its id and, when it differs, its short name in brackets, with
 // control characters escaped.

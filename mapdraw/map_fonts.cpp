@@ -3,20 +3,19 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-bool loadMapFonts(const QString& folder, MapFonts& fonts, std::string& error) {
+Result<MapFonts> loadMapFonts(const QString& folder) {
+    MapFonts fonts;
     for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf"}) {
         const QString path = folder + u'/' + QString::fromLatin1(file);
         const int id = QFontDatabase::addApplicationFont(path);
         if (id < 0) {
-            error = "cannot load the font " + path.toStdString();
-            return false;
+            return failure("cannot load the font " + path.toStdString());
         }
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
-            error = "no font family in " + path.toStdString();
-            return false;
+            return failure("no font family in " + path.toStdString());
         }
         fonts.family = families.front();
     }
-    return true;
+    return fonts;
 }

@@ -2,6 +2,8 @@
 #include <QString>
 #include <string>
 
+#include "files/result.h"
+
 // The typeface of the map, loaded from its font files rather than taken from whatever the system
 // offers, so that the map comes out the same wherever it is built.
 struct MapFonts {
@@ -9,5 +11,5 @@ struct MapFonts {
 };
 
 // Loads DejaVuSans.ttf, DejaVuSans-Bold.ttf and DejaVuSans-Oblique.ttf from `folder` into the
-// application's fonts. Needs a QGuiApplication. On failure `error` names the file.
-bool loadMapFonts(const QString& folder, MapFonts& fonts, std::string& error);
+// application's fonts. Needs a QGuiApplication. A failure names the file.
+Result<MapFonts> loadMapFonts(const QString& folder);

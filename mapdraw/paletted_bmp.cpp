@@ -14,11 +14,20 @@ void put32(std::string& out, uint32_t v) {
 
 }  // namespace
 
-std::string encodePalettedBmp(int width, int height, int bitsPerPixel, std::span<const Rgb> palette,
-                              std::span<const uint8_t> indices) {
-    if ((bitsPerPixel != 4 && bitsPerPixel != 8) || width <= 0 || height <= 0 ||
-        indices.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
-        return {};
+Result<std::string> encodePalettedBmp(int width, int height, int bitsPerPixel,
+                                      std::span<const Rgb> palette,
+                                      std::span<const uint8_t> indices) {
+    if (bitsPerPixel != 4 && bitsPerPixel != 8) {
+        return failure("a paletted bitmap has 4 or 8 bits a pixel, not " +
+                       std::to_string(bitsPerPixel));
+    }
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width <= 0 || height <= 0) {
+        return failure("a bitmap of " + size + " pixels has none");
+    }
+    if (indices.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        return failure("a bitmap of " + size + " pixels cannot be made of " +
+                       std::to_string(indices.size()) + " of them");
     }
     const uint32_t entries = 1u << bitsPerPixel;
     const uint32_t rowBytes = (static_cast<uint32_t>(width) * bitsPerPixel + 31) / 32 * 4;

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "files/number_text.h"
 
 namespace {
 
@@ -44,16 +45,12 @@ std::optional<double> worldFileScale(std::string_view text) {
         if (found == values.size()) {
             return std::nullopt;  // a seventh number: not a world file
         }
-        // from_chars reads the C locale's decimal point whatever the program's locale is.
-        const std::string_view number = line.front() == '+' ? line.substr(1) : line;
-        double value = 0;
-        const auto [rest, error] =
-            std::from_chars(number.data(), number.data() + number.size(), value);
-        if (error != std::errc() || rest != number.data() + number.size() ||
-            !std::isfinite(value)) {
+        // The C locale's decimal point whatever the program's locale is.
+        const std::optional<double> value = parseDouble(line, PlusSign::allowed);
+        if (!value) {
             return std::nullopt;
         }
-        values[found++] = value;
+        values[found++] = *value;
     }
     if (found != values.size()) {
         return std::nullopt;

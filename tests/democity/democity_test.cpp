@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,9 @@ TEST(EncodePalettedBmp, ExactBytes) {
         std::vector<Rgb> palette(size_t{1} << c.bits, Rgb{0x10, 0x20, 0x30});
         palette[1] = {0xAA, 0xBB, 0xCC};
         const std::vector<uint8_t> indices = {1, 2, 3, 5, 6, 7};
-        const std::string bmp = encodePalettedBmp(3, 2, c.bits, palette, indices);
+        const Result<std::string> encoded = encodePalettedBmp(3, 2, c.bits, palette, indices);
+        ASSERT_TRUE(encoded.ok()) << encoded.reason();
+        const std::string& bmp = encoded.value();
         const size_t offBits = 54 + 4 * palette.size();
         ASSERT_EQ(bmp.size(), offBits + c.pixelsHex.size() / 2);
         EXPECT_EQ(hex(bmp.substr(0, 2)), "424d");
@@ -92,12 +95,25 @@ TEST(EncodePalettedBmp, ExactBytes) {
     }
 }
 
-TEST(EncodePalettedBmp, RefusesWhatItCannotWrite) {
+TEST(EncodePalettedBmp, RefusesWhatItCannotWriteAndSaysWhy) {
     const std::vector<Rgb> palette(256);
     const std::vector<uint8_t> six(6, 0);
-    EXPECT_EQ(encodePalettedBmp(3, 2, 24, palette, six), "");
-    EXPECT_EQ(encodePalettedBmp(3, 3, 8, palette, six), "");
-    EXPECT_EQ(encodePalettedBmp(0, 2, 8, palette, {}), "");
+    struct Case {
+        int width, height, bits;
+        std::span<const uint8_t> indices;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {3, 2, 24, six, "a paletted bitmap has 4 or 8 bits a pixel, not 24"},
+        {3, 3, 8, six, "a bitmap of 3 x 3 pixels cannot be made of 6 of them"},
+        {0, 2, 8, {}, "a bitmap of 0 x 2 pixels has none"},
+    };
+    for (const Case& c : cases) {
+        const Result<std::string> encoded =
+            encodePalettedBmp(c.width, c.height, c.bits, palette, c.indices);
+        EXPECT_FALSE(encoded.ok());
+        EXPECT_EQ(encoded.reason(), c.reason);
+    }
 }
 
 // Lines meeting in a cross and at an end, a street that stops 2 px past another (its corner snaps

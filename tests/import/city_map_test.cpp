@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "import/city_map.h"
@@ -11,9 +12,13 @@ namespace {
 
 // A small drawn map, decoded back into colours.
 QImage draw(const CityMapContent& content) {
-    const std::string bmp = drawCityMap(content, KORVANE_MAP_FONT_DIR_DEFAULT);
+    const Result<std::string> bmp = drawCityMap(content, KORVANE_MAP_FONT_DIR_DEFAULT);
+    if (!bmp) {
+        ADD_FAILURE() << bmp.reason();
+        return {};
+    }
     QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(bmp.data()), static_cast<int>(bmp.size()),
+    image.loadFromData(reinterpret_cast<const uchar*>(bmp->data()), static_cast<int>(bmp->size()),
                        "BMP");
     return image.convertToFormat(QImage::Format_RGB32);
 }
@@ -99,6 +104,19 @@ TEST(CityMap, ShowsRouteNumbersOnBusyStreetsOnly) {
     }
     EXPECT_GT(changedNearBusy, 100);
     EXPECT_EQ(changedElsewhere, 0);
+}
+
+// A map that cannot be drawn says why, where it used to come back as no bytes at all.
+TEST(CityMap, SaysWhyAMapCannotBeDrawn) {
+    for (const auto& [width, height] : {std::pair{0, 480}, {640, -1}}) {
+        CityMapContent content = emptyMap();
+        content.width = width;
+        content.height = height;
+        const Result<std::string> bmp = drawCityMap(content, KORVANE_MAP_FONT_DIR_DEFAULT);
+        EXPECT_FALSE(bmp.ok());
+        EXPECT_EQ(bmp.reason(), "a map of " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels has none");
+    }
 }
 
 }  // namespace

@@ -12,12 +12,12 @@ namespace {
 // A source that hands out the text a few bytes at a time, so that every boundary a table's
 // chunks may have falls somewhere inside a quote, a doubled quote, a CR LF or the byte-order mark.
 CsvReader::Source piecesOf(std::string text, size_t piece) {
-    return [text = std::move(text), piece, at = size_t{0}](char* buffer, size_t size,
-                                                           std::string&) mutable {
+    return [text = std::move(text), piece, at = size_t{0}](char* buffer,
+                                                           size_t size) mutable -> Result<size_t> {
         const size_t n = std::min({piece, size, text.size() - at});
         std::memcpy(buffer, text.data() + at, n);
         at += n;
-        return static_cast<int64_t>(n);
+        return n;
     };
 }
 
@@ -118,15 +118,14 @@ TEST(CsvReader, ReadsTheFeedsCsvRules) {
 TEST(CsvReader, ASourceThatFailsStopsTheReadingWithItsMessage) {
     int calls = 0;
     CsvReader reader(
-        [&calls](char* buffer, size_t, std::string& error) -> int64_t {
+        [&calls](char* buffer, size_t) -> Result<size_t> {
             ++calls;
             if (calls == 1) {
                 constexpr std::string_view kText = "id,name\n1,One\n2,Tw";
                 std::memcpy(buffer, kText.data(), kText.size());
-                return static_cast<int64_t>(kText.size());
+                return kText.size();
             }
-            error = "feed.zip: t.txt in the archive: damaged archive (CRC error)";
-            return -1;
+            return failure("feed.zip: t.txt in the archive: damaged archive (CRC error)");
         },
         "t.txt");
     EXPECT_EQ(readAll(reader, {"id", "name"}),
@@ -146,11 +145,11 @@ TEST(CsvReader, CountsLinesPastTwoBillion) {
     size_t at = 0;  // in record
     int part = 0;   // the header, the records, the last record, the end
     CsvReader reader(
-        [&](char* buffer, size_t size, std::string&) -> int64_t {
+        [&](char* buffer, size_t size) -> Result<size_t> {
             if (part == 0) {
                 ++part;
                 std::memcpy(buffer, "id\n", 3);
-                return 3;
+                return size_t{3};
             }
             if (part == 1) {
                 const size_t n = std::min(size, record.size() - at);
@@ -160,14 +159,14 @@ TEST(CsvReader, CountsLinesPastTwoBillion) {
                     at = 0;
                     part += ++records == kRecords ? 1 : 0;
                 }
-                return static_cast<int64_t>(n);
+                return n;
             }
             if (part == 2) {
                 ++part;
                 std::memcpy(buffer, "7\n,\n", 4);
-                return 4;
+                return size_t{4};
             }
-            return 0;
+            return size_t{0};
         },
         "t.txt");
     ASSERT_TRUE(reader.readHeader());

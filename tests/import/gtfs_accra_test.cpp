@@ -39,7 +39,7 @@ TEST_F(GtfsAccra, TheWholeFeedBecomesARouteDatabaseOnADrawnMap) {
     options.feed = kAccra;
     options.attribution = "© OpenStreetMap contributors";
     const GtfsImport result = buildGtfsImport(options, {});
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     EXPECT_EQ(result.summary.routes, 277);
     EXPECT_EQ(result.summary.records, 554);
     EXPECT_EQ(result.summary.numbersFromNames + result.summary.numbersAssigned, 277);
@@ -77,7 +77,7 @@ TEST_F(GtfsAccra, TheWholeFeedBecomesARouteDatabaseOnADrawnMap) {
 
     // korvane-cli check finds nothing to say about the database on its map.
     TempConfig config;
-    ASSERT_EQ(writeImportFiles(config.file("accra"), result.files), "");
+    ASSERT_TRUE(writeImportFiles(config.file("accra"), result.files).ok());
     const CliRun check = runInProcess({"--routes", config.file("accra/Bus.tx2").string(), "check",
                                        "--map", config.file("accra/ff1.dat").string()});
     EXPECT_NE(check.out.find("\"routeCount\":554,"), std::string::npos) << check.out;
@@ -109,7 +109,7 @@ TEST_F(GtfsAccra, ATripAlongARouteShowsIt) {
     options.feed = kAccra;
     options.routeIds = {"7421019"};  // short name 2, Osu (37 Station) to 37 Lorry Park
     const GtfsImport result = buildGtfsImport(options, {});
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     auto table = std::make_unique<RouteTable>();
     std::istringstream database(result.files.at("Bus.tx2"));
     ASSERT_EQ(loadRouteTable(*table, database), 2);
@@ -152,11 +152,11 @@ TEST_F(GtfsAccra, OntoAGivenMapAShapeStartsOnItsPixel) {
     options.worldFile = config.file("accra.wld");
     options.crs = "EPSG:3857";
     const GtfsImport result = buildGtfsImport(options, {});
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     ASSERT_EQ(result.records.size(), 554u);
 
-    const FeedParse feed = loadGtfsFeed(kAccra);
-    ASSERT_EQ(feed.error, "");
+    const Result<GtfsFeed> feed = loadGtfsFeed(kAccra);
+    ASSERT_TRUE(feed.ok()) << feed.reason();
     int checked = 0;
     for (const ImportedRecord& record : result.records) {
         if (record.reversed || record.fromStops) {
@@ -164,9 +164,9 @@ TEST_F(GtfsAccra, OntoAGivenMapAShapeStartsOnItsPixel) {
         }
         // The record's direction has one trip in this feed; the record's first point lies on
         // that trip's shape, projected here by hand, within the rounding to whole pixels.
-        for (const GtfsTrip& trip : feed.feed.trips) {
+        for (const GtfsTrip& trip : feed->trips) {
             if (trip.route == record.route && trip.direction == record.direction) {
-                const auto& shape = feed.feed.shapes[static_cast<size_t>(trip.shape)];
+                const auto& shape = feed->shapes[static_cast<size_t>(trip.shape)];
                 const double px = record.points.front().x;
                 const double py = record.points.front().y;
                 double nearest = 1e300;

@@ -173,6 +173,15 @@ TEST(GtfsCli, BadInputNamesTheFileAndLineAndWritesNothing) {
          [](FeedFixture&) {},
          {"--map", "WORLD", "--world", "WORLD", "--crs", "EPSG:3857"},
          "not a bitmap file"},
+        // A file that cannot be read says why.
+        {"a map that is not there",
+         [](FeedFixture&) {},
+         {"--map", "MISSING", "--world", "WORLD", "--crs", "EPSG:3857"},
+         "missing.bmp: cannot read the file (there is no such file)"},
+        {"a world file that is a folder",
+         [](FeedFixture&) {},
+         {"--map", "MAP", "--world", "FOLDER", "--crs", "EPSG:3857"},
+         "city: cannot read the file (it is a folder, not a regular file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,12 +202,14 @@ TEST(GtfsCli, BadInputNamesTheFileAndLineAndWritesNothing) {
         config.write(out / "Bus.tx2", "old");
         std::vector<std::string> args = {"gtfs", config.file("feed").string(), out.string()};
         for (std::string arg : c.extra) {
-            arg = arg == "MAP"     ? config.file("map.bmp").string()
-                  : arg == "WORLD" ? config.file("good.wld").string()
-                  : arg == "SHORT" ? config.file("short.wld").string()
-                  : arg == "WORDY" ? config.file("wordy.wld").string()
-                  : arg == "LONG"  ? config.file("long.wld").string()
-                                   : arg;
+            arg = arg == "MAP"       ? config.file("map.bmp").string()
+                  : arg == "WORLD"   ? config.file("good.wld").string()
+                  : arg == "SHORT"   ? config.file("short.wld").string()
+                  : arg == "WORDY"   ? config.file("wordy.wld").string()
+                  : arg == "LONG"    ? config.file("long.wld").string()
+                  : arg == "MISSING" ? config.file("missing.bmp").string()
+                  : arg == "FOLDER"  ? out.string()
+                                     : arg;
             args.push_back(arg);
         }
         const CliRun run = runInProcess(args);

@@ -136,15 +136,15 @@ TEST(GtfsFeed, OneBudgetCoversAllTheTablesTogether) {
     for (const std::filesystem::path& path : {folder.file("feed"), zip}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(path.filename().string() + " within " + std::to_string(c.maxBytes));
-            const FeedParse parse = loadGtfsFeed(path, FeedLimits{c.maxBytes});
+            const Result<GtfsFeed> parse = loadGtfsFeed(path, FeedLimits{c.maxBytes});
             if (c.passing == nullptr) {
-                EXPECT_EQ(parse.error, "");
-                EXPECT_EQ(parse.feed.trips.size(), 4u);
+                ASSERT_TRUE(parse.ok()) << parse.reason();
+                EXPECT_EQ(parse->trips.size(), 4u);
                 continue;
             }
-            EXPECT_EQ(parse.error, path.string() + ": the feed's tables are larger than " +
-                                       std::to_string(c.maxBytes) + " bytes together (" +
-                                       c.passing + " passed it); nothing read beyond");
+            EXPECT_EQ(parse.reason(), path.string() + ": the feed's tables are larger than " +
+                                          std::to_string(c.maxBytes) + " bytes together (" +
+                                          c.passing + " passed it); nothing read beyond");
         }
     }
 }
@@ -195,9 +195,9 @@ TEST(GtfsFeed, AHostileOrDamagedArchiveIsRefusedNamingTheEntry) {
         if (c.change != nullptr) {
             c.change(zip);
         }
-        const FeedParse parse = loadGtfsFeed(zip, FeedLimits{c.maxBytes});
+        const Result<GtfsFeed> parse = loadGtfsFeed(zip, FeedLimits{c.maxBytes});
         const bool tableLine = c.message.find(".txt:") != std::string::npos;
-        EXPECT_EQ(parse.error, tableLine ? c.message : zip.string() + ": " + c.message);
+        EXPECT_EQ(parse.reason(), tableLine ? c.message : zip.string() + ": " + c.message);
     }
 }
 
@@ -209,11 +209,11 @@ TEST(GtfsFeed, AnArchiveTakesEachTableFromItsShallowestEntry) {
     entries.push_back({"__MACOSX/gtfs/._stops.txt", "not a table", false});
     TempFolder folder;
     writeZip(folder.file("feed.zip"), entries);
-    const FeedParse parse = loadGtfsFeed(folder.file("feed.zip"));
-    ASSERT_EQ(parse.error, "");
-    ASSERT_EQ(parse.feed.routes.size(), 2u);
-    EXPECT_EQ(parse.feed.routes[0].id, "R7");
-    EXPECT_EQ(parse.feed.stops.size(), 5u);
+    const Result<GtfsFeed> parse = loadGtfsFeed(folder.file("feed.zip"));
+    ASSERT_TRUE(parse.ok()) << parse.reason();
+    ASSERT_EQ(parse->routes.size(), 2u);
+    EXPECT_EQ(parse->routes[0].id, "R7");
+    EXPECT_EQ(parse->stops.size(), 5u);
 }
 
 TEST(GtfsFeed, AFolderTableThatIsNoRegularFileIsNamedNotLeftOut) {
@@ -247,8 +247,8 @@ TEST(GtfsFeed, AFolderTableThatIsNoRegularFileIsNamedNotLeftOut) {
         const std::filesystem::path file = folder.file("feed") / c.table;
         c.make(file);
         // Were the FIFO opened to be read, this would wait for a writer for ever.
-        const FeedParse parse = loadGtfsFeed(folder.file("feed"));
-        EXPECT_EQ(parse.error, file.string() + ": " + c.what);
+        const Result<GtfsFeed> parse = loadGtfsFeed(folder.file("feed"));
+        EXPECT_EQ(parse.reason(), file.string() + ": " + c.what);
     }
 
     // A link to a file is the file.
@@ -257,9 +257,9 @@ TEST(GtfsFeed, AFolderTableThatIsNoRegularFileIsNamedNotLeftOut) {
     feed.writeFolder(folder.file("feed"));
     std::filesystem::rename(folder.file("feed/shapes.txt"), folder.file("shapes-2017.txt"));
     std::filesystem::create_symlink("../shapes-2017.txt", folder.file("feed/shapes.txt"));
-    const FeedParse parse = loadGtfsFeed(folder.file("feed"));
-    ASSERT_EQ(parse.error, "");
-    EXPECT_EQ(parse.feed.shapes.size(), 4u);
+    const Result<GtfsFeed> parse = loadGtfsFeed(folder.file("feed"));
+    ASSERT_TRUE(parse.ok()) << parse.reason();
+    EXPECT_EQ(parse->shapes.size(), 4u);
 }
 
 TEST(GtfsFeed, MessagesShowTheFeedsTextEscaped) {
@@ -298,7 +298,7 @@ TEST(GtfsFeed, MessagesShowTheFeedsTextEscaped) {
         FeedFixture feed = FeedFixture::twoRoutes();
         c.change(feed);
         feed.writeFolder(folder.file("feed"));
-        EXPECT_EQ(loadGtfsFeed(folder.file("feed")).error, c.message);
+        EXPECT_EQ(loadGtfsFeed(folder.file("feed")).reason(), c.message);
     }
 
     // A path is escaped too. (libzip already shows an archive's entry names in a form without
@@ -309,7 +309,7 @@ TEST(GtfsFeed, MessagesShowTheFeedsTextEscaped) {
     std::filesystem::remove(feed / "shapes.txt");
     ASSERT_EQ(::mkfifo((feed / "shapes.txt").c_str(), 0600), 0);
     EXPECT_EQ(
-        loadGtfsFeed(feed).error,
+        loadGtfsFeed(feed).reason(),
         folder.path().string() + "/feed\\x1b]0;owned\\x07/shapes.txt: not a regular file (a FIFO)");
 }
 
@@ -331,7 +331,7 @@ TEST(GtfsFeed, AMissingColumnIsNamedOnTheHeadersOwnLine) {
         text.replace(0, text.find('\n'), c.header);
         TempFolder folder;
         feed.writeFolder(folder.file("feed"));
-        EXPECT_EQ(loadGtfsFeed(folder.file("feed")).error, c.message);
+        EXPECT_EQ(loadGtfsFeed(folder.file("feed")).reason(), c.message);
     }
 }
 
@@ -351,9 +351,9 @@ TEST(GtfsFeed, ShapeDistTraveledFollowsThePointsAndCallsIntoTheirOrder) {
         "t7b,,,B,1,0\n";
     TempFolder folder;
     feed.writeFolder(folder.file("feed"));
-    const FeedParse parse = loadGtfsFeed(folder.file("feed"));
-    ASSERT_EQ(parse.error, "");
-    const GtfsFeed& read = parse.feed;
+    const Result<GtfsFeed> parse = loadGtfsFeed(folder.file("feed"));
+    ASSERT_TRUE(parse.ok()) << parse.reason();
+    const GtfsFeed& read = parse.value();
     ASSERT_EQ(read.shapeIds, (std::vector<std::string>{"S7E", "S7W"}));
     ASSERT_EQ(read.shapes[0].size(), 3u);
     EXPECT_EQ(read.shapes[0][0].lat, 5.60);
@@ -376,13 +376,13 @@ TEST(GtfsFeed, ShapeDistTraveledFollowsThePointsAndCallsIntoTheirOrder) {
     // Without the column, no distances.
     TempFolder plainFolder;
     FeedFixture::twoRoutes().writeFolder(plainFolder.file("feed"));
-    const FeedParse plain = loadGtfsFeed(plainFolder.file("feed"));
-    ASSERT_EQ(plain.error, "");
-    ASSERT_EQ(plain.feed.shapeDistances.size(), plain.feed.shapes.size());
-    for (const std::vector<double>& distances : plain.feed.shapeDistances) {
+    const Result<GtfsFeed> plain = loadGtfsFeed(plainFolder.file("feed"));
+    ASSERT_TRUE(plain.ok()) << plain.reason();
+    ASSERT_EQ(plain->shapeDistances.size(), plain->shapes.size());
+    for (const std::vector<double>& distances : plain->shapeDistances) {
         EXPECT_TRUE(distances.empty());
     }
-    for (const GtfsTrip& trip : plain.feed.trips) {
+    for (const GtfsTrip& trip : plain->trips) {
         EXPECT_EQ(trip.stops.size(), 3u);
         EXPECT_TRUE(trip.stopDistances.empty());
     }
@@ -409,7 +409,7 @@ TEST(GtfsFeed, ShapeDistTraveledFollowsThePointsAndCallsIntoTheirOrder) {
         FeedFixture bad = FeedFixture::twoRoutes();
         bad.tables[c.table] = c.text;
         bad.writeFolder(badFolder.file("feed"));
-        EXPECT_EQ(loadGtfsFeed(badFolder.file("feed")).error, c.message);
+        EXPECT_EQ(loadGtfsFeed(badFolder.file("feed")).reason(), c.message);
     }
 }
 
@@ -426,12 +426,12 @@ TEST(GtfsFeed, ProgressFollowsEachTableAsItIsRead) {
             uint64_t bytes, total;
         };
         std::vector<Call> calls;
-        const FeedParse parse =
+        const Result<GtfsFeed> parse =
             loadGtfsFeed(folder.file(name), {},
                          [&calls](std::string_view table, uint64_t bytes, uint64_t total) {
                              calls.push_back({std::string(table), bytes, total});
                          });
-        ASSERT_EQ(parse.error, "");
+        ASSERT_TRUE(parse.ok()) << parse.reason();
         std::vector<std::string> tables;
         for (size_t i = 0; i < calls.size(); ++i) {
             const Call& call = calls[i];

@@ -72,7 +72,7 @@ MapPoint pointOf(const ImportedRecord& record, size_t k) {
 TEST(GtfsImport, TwoRoutesBecomeTwoPairsOfRecordsOnADrawnMap) {
     TempConfig config;
     const GtfsImport result = importFolder(config, FeedFixture::twoRoutes());
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
 
     // Both directions of a route, direction 0 first, in two consecutive records.
     ASSERT_EQ(result.records.size(), 4u);
@@ -134,7 +134,7 @@ TEST(GtfsImport, TwoRoutesBecomeTwoPairsOfRecordsOnADrawnMap) {
     reuse.worldFile = config.file("drawn/ff1.wld");
     reuse.crs = config.file("drawn/ff1.prj").string();
     const GtfsImport again = importFolder(config, FeedFixture::twoRoutes(), reuse);
-    ASSERT_TRUE(again.ok()) << again.error;
+    ASSERT_TRUE(again.ok()) << again.status.reason();
     EXPECT_EQ(again.files, result.files);
     EXPECT_NEAR(again.summary.metresPerPixel, 15, 0.01);
 
@@ -147,7 +147,7 @@ TEST(GtfsImport, ZipArchivesAndFoldersGiveTheSameFiles) {
     TempConfig config;
     const FeedFixture feed = FeedFixture::twoRoutes();
     const GtfsImport fromFolder = importFolder(config, feed);
-    ASSERT_TRUE(fromFolder.ok()) << fromFolder.error;
+    ASSERT_TRUE(fromFolder.ok()) << fromFolder.status.reason();
     for (const std::string inner : {"", "feed-2017/"}) {
         SCOPED_TRACE(inner);
         const std::filesystem::path zip = config.file("feed.zip");
@@ -155,7 +155,7 @@ TEST(GtfsImport, ZipArchivesAndFoldersGiveTheSameFiles) {
         GtfsImportOptions options;
         options.feed = zip;
         const GtfsImport fromZip = buildGtfsImport(options, {});
-        ASSERT_TRUE(fromZip.ok()) << fromZip.error;
+        ASSERT_TRUE(fromZip.ok()) << fromZip.status.reason();
         EXPECT_EQ(fromZip.files, fromFolder.files);
     }
 }
@@ -163,7 +163,7 @@ TEST(GtfsImport, ZipArchivesAndFoldersGiveTheSameFiles) {
 TEST(GtfsImport, ReadsTheCsvRulesOfFeeds) {
     TempConfig config;
     const GtfsImport plain = importFolder(config, FeedFixture::twoRoutes());
-    ASSERT_TRUE(plain.ok()) << plain.error;
+    ASSERT_TRUE(plain.ok()) << plain.status.reason();
 
     FeedFixture feed = FeedFixture::twoRoutes();
     // A byte-order mark, columns in another order with one nobody reads, quoted fields with a
@@ -180,7 +180,7 @@ TEST(GtfsImport, ReadsTheCsvRulesOfFeeds) {
         text = crlf;
     }
     const GtfsImport result = importFolder(config, feed);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     EXPECT_EQ(result.files.at("Bus.tx2"), plain.files.at("Bus.tx2"));
     EXPECT_EQ(result.feed.routes[0].longName, "West End, \"Cross\" and\r\nEast End");
     // The mapping quotes what needs quotes.
@@ -213,7 +213,7 @@ TEST(GtfsImport, RecordsRunTheWayTheTripsCallAtTheirStops) {
         feed.addTrip("R7", "t7b", 1, c.shape1, {"B", "X", "A"});
         feed.addTrip("R12", "t12a", 0, "S12S", {"C", "X", "D"});
         const GtfsImport result = importFolder(config, feed);
-        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_TRUE(result.ok()) << result.status.reason();
         ASSERT_EQ(result.records.size(), 3u);
         const ImportedRecord& there = result.records[0];
         const ImportedRecord& back = result.records[1];
@@ -242,7 +242,7 @@ TEST(GtfsImport, TheShapeMostTripsUseIsTheRecord) {
     feed.addTrip("R7", "t7d", 0, "S7E", {"A", "X", "B"});
     feed.addTrip("R7", "t7e", 1, "S7D", {"B", "X", "A"});
     const GtfsImport result = importFolder(config, feed);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     ASSERT_EQ(result.records.size(), 4u);
     for (const ImportedRecord& record : result.records) {
         EXPECT_EQ(record.points.size(), 5u) << record.number << " " << record.direction;
@@ -250,7 +250,7 @@ TEST(GtfsImport, TheShapeMostTripsUseIsTheRecord) {
     // A second westward trip on the detour makes it the record, turned to run west.
     feed.addTrip("R7", "t7f", 1, "S7D", {"B", "X", "A"});
     const GtfsImport detour = importFolder(config, feed);
-    ASSERT_TRUE(detour.ok()) << detour.error;
+    ASSERT_TRUE(detour.ok()) << detour.status.reason();
     EXPECT_EQ(detour.records[1].points.size(), 3u);
     EXPECT_TRUE(detour.records[1].reversed);
     EXPECT_EQ(detour.records[0].points.size(), 5u);
@@ -259,7 +259,7 @@ TEST(GtfsImport, TheShapeMostTripsUseIsTheRecord) {
         feed.addTrip("R7", trip, 0, "", {"A", "X", "B"});
     }
     const GtfsImport stops = importFolder(config, feed);
-    ASSERT_TRUE(stops.ok()) << stops.error;
+    ASSERT_TRUE(stops.ok()) << stops.status.reason();
     EXPECT_TRUE(stops.records[0].fromStops);
     EXPECT_EQ(stops.records[0].points.size(), 3u);
 }
@@ -289,7 +289,7 @@ TEST(GtfsImport, AOneWayRingGetsKindOne) {
             feed.addTrip("L", "l2", 1, "loop", {"Q", "P"});
         }
         const GtfsImport result = importFolder(config, feed);
-        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_TRUE(result.ok()) << result.status.reason();
         EXPECT_EQ(result.records.front().kind, c.kind);
     }
 }
@@ -321,7 +321,7 @@ TEST(GtfsImport, NumbersComeFromShortNamesOrTheFreeOnes) {
             feed.addTrip(id, "t" + id, 0, "", {"P", "Q"});
         }
         const GtfsImport result = importFolder(config, feed);
-        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_TRUE(result.ok()) << result.status.reason();
         ASSERT_EQ(result.records.size(), c.routes.size());
         for (const ImportedRecord& record : result.records) {
             EXPECT_EQ(record.number, c.numbers[static_cast<size_t>(record.route)])
@@ -335,13 +335,13 @@ TEST(GtfsImport, ASmallerScaleDrawsASmallerMapAndATooLargeOneIsRefused) {
     GtfsImportOptions options;
     options.metresPerPixel = 30;
     const GtfsImport coarse = importFolder(config, FeedFixture::twoRoutes(), options);
-    ASSERT_TRUE(coarse.ok()) << coarse.error;
+    ASSERT_TRUE(coarse.ok()) << coarse.status.reason();
     EXPECT_NEAR(coarse.records[0].points.back().x - coarse.records[0].points.front().x, 100, 1);
     EXPECT_EQ(coarse.summary.mapWidth, kDrawnMapMinWidth);
     EXPECT_EQ(coarse.summary.mapHeight, kDrawnMapMinHeight);
     options.metresPerPixel = 5;
     const GtfsImport fine = importFolder(config, FeedFixture::twoRoutes(), options);
-    ASSERT_TRUE(fine.ok()) << fine.error;
+    ASSERT_TRUE(fine.ok()) << fine.status.reason();
     EXPECT_NEAR(fine.summary.mapWidth, 600 + 2 * kDrawnMapMargin + 1, 1);
     // The fixture's metres are those of a sphere: 2 km north are 1989 m on the ellipsoid.
     EXPECT_NEAR(fine.summary.mapHeight, 398 + kDrawnMapTopMargin + kDrawnMapBottomMargin + 1, 1);
@@ -350,10 +350,11 @@ TEST(GtfsImport, ASmallerScaleDrawsASmallerMapAndATooLargeOneIsRefused) {
 
     options.metresPerPixel = 0.1;  // 30000 pixels for 3 km
     const GtfsImport tooFine = importFolder(config, FeedFixture::twoRoutes(), options);
-    EXPECT_NE(tooFine.error.find("its map would be larger than the 16384 pixels a side the map "
-                                 "reader takes; give --metres-per-pixel"),
-              std::string::npos)
-        << tooFine.error;
+    EXPECT_NE(
+        tooFine.status.reason().find("its map would be larger than the 16384 pixels a side the map "
+                                     "reader takes; give --metres-per-pixel"),
+        std::string::npos)
+        << tooFine.status.reason();
 }
 
 // A map of the user's own: 800 x 400 pixels of 10 m in web Mercator, the fixture's stop A (the
@@ -401,7 +402,7 @@ TEST(GtfsGeoreference, AStopLandsOnItsPixelOfTheGivenMap) {
     options.worldFile = given.world;
     options.crs = "EPSG:3857";
     const GtfsImport result = importFolder(config, withoutShapes(), options);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     const ImportedRecord& route7 = result.records[0];
     ASSERT_TRUE(route7.fromStops);
     EXPECT_LE(std::abs(route7.points[0].x - 100), 1);
@@ -424,19 +425,19 @@ TEST(GtfsGeoreference, AStopLandsOnItsPixelOfTheGivenMap) {
     config.write(prj, result.files.at("ff1.prj"));
     options.crs = prj.string();
     const GtfsImport again = importFolder(config, withoutShapes(), options);
-    ASSERT_TRUE(again.ok()) << again.error;
+    ASSERT_TRUE(again.ok()) << again.status.reason();
     EXPECT_EQ(again.files.at("Bus.tx2"), result.files.at("Bus.tx2"));
 
     // The same system as a PROJ string, which names a projection rather than a system.
     options.crs = "+proj=merc +a=6378137 +b=6378137 +units=m";
     const GtfsImport projString = importFolder(config, withoutShapes(), options);
-    ASSERT_TRUE(projString.ok()) << projString.error;
+    ASSERT_TRUE(projString.ok()) << projString.status.reason();
     EXPECT_EQ(projString.files.at("Bus.tx2"), result.files.at("Bus.tx2"));
 
     // In UTM zone 30 N the same world file puts the network elsewhere: off this map.
     options.crs = "EPSG:32630";
     const GtfsImport utm = importFolder(config, withoutShapes(), options);
-    EXPECT_EQ(utm.error, "nothing to import: all 2 routes were left out");
+    EXPECT_EQ(utm.status.reason(), "nothing to import: all 2 routes were left out");
     ASSERT_EQ(utm.skipped.size(), 2u);
     EXPECT_EQ(utm.skipped[0].reason,
               "direction 0: its line leaves the 800 x 400 pixel map; direction 1: its line leaves "

@@ -157,7 +157,7 @@ TEST(GtfsMessyFeed, EachDirectionOfAnOutAndBackShapeRidesItsOwnHalf) {
         SCOPED_TRACE(withDistances ? "by shape_dist_traveled" : "by the stops' order");
         TempConfig config;
         const GtfsImport result = importFolder(config, outAndBackFeed(withDistances));
-        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_TRUE(result.ok()) << result.status.reason();
         ASSERT_EQ(result.records.size(), 6u);
         EXPECT_EQ(checkFindings(config, result), "");
         auto table = std::make_unique<RouteTable>();
@@ -196,7 +196,7 @@ TEST(GtfsMessyFeed, WhatCannotBeUsedIsLeftOutWithItsReason) {
     feed.addRoute("R70", "70", "Tiny");
     feed.addTrip("R70", "t70", 0, "", {"P1", "P2"});
     const GtfsImport result = importFolder(config, feed);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     EXPECT_EQ(result.summary.routes, 2);
     EXPECT_EQ(result.summary.records, 4);
     EXPECT_EQ(result.summary.skippedRoutes, 3);
@@ -219,7 +219,7 @@ TEST(GtfsMessyFeed, WhatCannotBeUsedIsLeftOutWithItsReason) {
     const GtfsImport none = importFolder(config, useless);
     EXPECT_FALSE(none.ok());
     EXPECT_TRUE(none.files.empty());
-    EXPECT_EQ(none.error, "nothing to import: all 2 routes were left out");
+    EXPECT_EQ(none.status.reason(), "nothing to import: all 2 routes were left out");
     ASSERT_EQ(none.skipped.size(), 2u);
     EXPECT_EQ(none.skipped[1].reason, "direction 0: its line covers fewer than two whole pixels");
 }
@@ -238,7 +238,7 @@ TEST(GtfsMessyFeed, BeyondTheDatabasesLimitsTheRoutesWithMostTripsAreKept) {
         }
     }
     const GtfsImport result = importFolder(config, feed);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     EXPECT_EQ(result.summary.routes, 400);
     EXPECT_EQ(result.summary.routesOverLimits, 2);
     EXPECT_EQ(checkFindings(config, result), "");
@@ -263,7 +263,7 @@ TEST(GtfsMessyFeed, BeyondTheDatabasesLimitsTheRoutesWithMostTripsAreKept) {
     GtfsImportOptions options;
     options.routeIds = {"r3", "r401", "r402"};
     const GtfsImport subset = importFolder(config, feed, options);
-    ASSERT_TRUE(subset.ok()) << subset.error;
+    ASSERT_TRUE(subset.ok()) << subset.status.reason();
     EXPECT_EQ(subset.summary.routes, 3);
     EXPECT_TRUE(subset.skipped.empty());
 }
@@ -276,7 +276,7 @@ TEST(GtfsMessyFeed, StrayStopsAreLeftOutAndDoNotMoveTheMap) {
     feed.addStop("F", "Far Away", 300000, 0);
     feed.addTrip("R7", "t7z", 0, "S7E", {"A", "X", "B", "Z", "F"});
     const GtfsImport result = importFolder(config, feed);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     EXPECT_EQ(result.summary.mapWidth, kDrawnMapMinWidth);
     EXPECT_EQ(result.summary.mapHeight, kDrawnMapMinHeight);
     EXPECT_EQ(result.summary.metresPerPixel, kDefaultMetresPerPixel);
@@ -307,7 +307,7 @@ TEST(GtfsMessyFeed, ANetworkAcrossTheAntimeridianIsDrawnNorthUp) {
     feed.addTrip("B", "b", 0, "", {"S", "N"});
     TempConfig config;
     const GtfsImport result = importFolder(config, feed);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     ASSERT_EQ(result.records.size(), 2u);
     EXPECT_EQ(checkFindings(config, result), "");
     const ImportedRecord& eastward = result.records[0];
@@ -324,7 +324,7 @@ TEST(GtfsMessyFeed, TheScaleIsCheckedAndNeverChangedSilently) {
     GtfsImportOptions options;
     options.metresPerPixel = 1e-300;
     const GtfsImport tiny = importFolder(config, FeedFixture::twoRoutes(), options);
-    EXPECT_EQ(tiny.error, "--metres-per-pixel must lie between 0.001 and 10000");
+    EXPECT_EQ(tiny.status.reason(), "--metres-per-pixel must lie between 0.001 and 10000");
 
     // A network 80 km across keeps the default scale: the map grows, the scale stays.
     FeedFixture wide = FeedFixture::twoRoutes();
@@ -333,18 +333,19 @@ TEST(GtfsMessyFeed, TheScaleIsCheckedAndNeverChangedSilently) {
     wide.addRoute("R90", "90", "Long distance");
     wide.addTrip("R90", "t90", 0, "", {"W1", "A", "B", "W2"});
     const GtfsImport kept = importFolder(config, wide);
-    ASSERT_TRUE(kept.ok()) << kept.error;
+    ASSERT_TRUE(kept.ok()) << kept.status.reason();
     EXPECT_EQ(kept.summary.metresPerPixel, kDefaultMetresPerPixel);
     EXPECT_NEAR(kept.summary.mapWidth, 80000 / kDefaultMetresPerPixel + 2 * kDrawnMapMargin, 15);
     // At 2 m a pixel it would not fit the map reader: refused with the network's extent.
     options.metresPerPixel = 2;
     const GtfsImport refused = importFolder(config, wide, options);
     EXPECT_FALSE(refused.ok());
-    EXPECT_NE(refused.error.find("the network is 80.1 x 2.0 km: at 2.00 m per pixel its map "
-                                 "would be larger than the 16384 pixels a side the map reader "
-                                 "takes; give --metres-per-pixel 4.95 or more"),
-              std::string::npos)
-        << refused.error;
+    EXPECT_NE(
+        refused.status.reason().find("the network is 80.1 x 2.0 km: at 2.00 m per pixel its map "
+                                     "would be larger than the 16384 pixels a side the map reader "
+                                     "takes; give --metres-per-pixel 4.95 or more"),
+        std::string::npos)
+        << refused.status.reason();
 }
 
 TEST(GtfsMessyFeed, PlacesAndTheOpeningViewForTheWindow) {
@@ -354,7 +355,7 @@ TEST(GtfsMessyFeed, PlacesAndTheOpeningViewForTheWindow) {
                                 FeedFixture::lon(10) + "\n";
     feed.addTrip("R7", "t7q", 0, "S7E", {"Q", "X", "B"});
     const GtfsImport result = importFolder(config, feed);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.status.reason();
     std::istringstream places(result.files.at("places.csv"));
     std::string line;
     std::getline(places, line);

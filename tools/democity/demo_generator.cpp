@@ -26,14 +26,15 @@ std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> pal
     return indices;
 }
 
-std::string renderDemoMap(const City& city, const MapFonts& fonts, std::vector<DrawnName>* names) {
+Result<std::string> renderDemoMap(const City& city, const MapFonts& fonts,
+                                  std::vector<DrawnName>* names) {
     const QImage image = paintCityMap(city, fonts, QRectF(0, 0, city.width, city.height),
                                       QSize(city.width, city.height), names);
     const std::array<Rgb, 256> palette = fullPalette();
     return encodePalettedBmp(city.width, city.height, 8, palette, quantizeImage(image, palette));
 }
 
-std::string renderSmallMap(const City& city, const MapFonts& fonts) {
+Result<std::string> renderSmallMap(const City& city, const MapFonts& fonts) {
     const QRectF source(city.stationSymbol.x - kSmallMapWidth / 2.0,
                         city.stationSymbol.y - kSmallMapHeight / 3.0, kSmallMapWidth,
                         kSmallMapHeight);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/result.h"
 #include "tools/democity/city_model.h"
 #include "tools/democity/city_painter.h"
 #include "tools/democity/map_palette.h"
@@ -19,13 +20,14 @@ inline constexpr int kSmallMapHeight = 211;
 std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> palette);
 
 // The demo map ff1.dat: the whole city, 256 colours, 8 bits a pixel. `names`, when given,
-// receives the names the map prints, in the order drawn (see paintCityMap).
-std::string renderDemoMap(const City& city, const MapFonts& fonts,
-                          std::vector<DrawnName>* names = nullptr);
+// receives the names the map prints, in the order drawn (see paintCityMap). Fails, saying why,
+// when the bitmap cannot be made.
+Result<std::string> renderDemoMap(const City& city, const MapFonts& fonts,
+                                  std::vector<DrawnName>* names = nullptr);
 
 // A small 16-colour map, 4 bits a pixel: the station quarter of the same city at full scale, for
 // tests of 16-colour maps.
-std::string renderSmallMap(const City& city, const MapFonts& fonts);
+Result<std::string> renderSmallMap(const City& city, const MapFonts& fonts);
 
 // The demo route database Bus.tx2, through the route database writer.
 std::string demoRouteDatabase(const City& city);

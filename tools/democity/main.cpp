@@ -12,12 +12,15 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/atomic_file.h"
+#include "files/result.h"
 #include "tools/democity/city_model.h"
 #include "tools/democity/city_painter.h"
 #include "tools/democity/demo_generator.h"
@@ -29,12 +32,17 @@ int fail(const std::string& message) {
     return 1;
 }
 
-bool write(const std::filesystem::path& file, const std::string& bytes, std::string& error) {
-    if (!atomicWriteFile(file, bytes)) {
-        error = "cannot write " + file.string();
-        return false;
+// The file written with the bytes made for it, or the failure of either: the writer's reason
+// names the file and says why it could not be written.
+Status write(const std::filesystem::path& file, const Result<std::string>& bytes) {
+    if (!bytes) {
+        return failure("cannot make " + file.string() + ": " + bytes.reason());
     }
-    return true;
+    std::string reason;
+    if (!atomicWriteFile(file, *bytes, &reason)) {
+        return failure(reason);
+    }
+    return {};
 }
 
 }  // namespace
@@ -95,32 +103,44 @@ int main(int argc, char** argv) {
     }
 
     QGuiApplication app(argc, argv);
-    MapFonts fonts;
-    std::string error;
-    if (!loadMapFonts(QString::fromStdString(fontFolder), fonts, error)) {
-        return fail(error);
+    const Result<MapFonts> fonts = loadMapFonts(QString::fromStdString(fontFolder));
+    if (!fonts) {
+        return fail(fonts.reason());
     }
     const City city = buildDemoCity(kDemoMapWidth, kDemoMapHeight);
     if (!outFolder.empty()) {
         const std::filesystem::path folder(outFolder);
         std::vector<DrawnName> names;
-        if (!write(folder / "ff1.dat", renderDemoMap(city, fonts, &names), error) ||
-            !write(folder / "Bus.tx2", demoRouteDatabase(city), error) ||
-            !write(folder / "places.csv", demoPlacesCsv(names), error) ||
-            !write(folder / "city.ini", demoCityIni(city), error)) {
-            return fail(error);
+        // The map first: the names come from drawing it.
+        Result<std::string> map = renderDemoMap(city, *fonts, &names);
+        for (const auto& [name, bytes] :
+             {std::pair<const char*, Result<std::string>>{"ff1.dat", std::move(map)},
+              {"Bus.tx2", demoRouteDatabase(city)},
+              {"places.csv", demoPlacesCsv(names)},
+              {"city.ini", demoCityIni(city)}}) {
+            if (Status written = write(folder / name, bytes); !written) {
+                return fail(written.reason());
+            }
         }
     }
-    if (!small4.empty() && !write(small4, renderSmallMap(city, fonts), error)) {
-        return fail(error);
+    if (!small4.empty()) {
+        if (Status written = write(small4, renderSmallMap(city, *fonts)); !written) {
+            return fail(written.reason());
+        }
     }
     if (!preview.empty()) {
-        const std::string bmp = renderDemoMap(city, fonts);
+        const Result<std::string> bmp = renderDemoMap(city, *fonts);
+        if (!bmp) {
+            return fail("cannot make " + preview + ": " + bmp.reason());
+        }
         QImage image;
-        if (!image.loadFromData(reinterpret_cast<const uchar*>(bmp.data()),
-                                static_cast<int>(bmp.size()), "BMP") ||
-            !image.save(QString::fromStdString(preview), "PNG")) {
-            return fail("cannot write " + preview);
+        if (!image.loadFromData(reinterpret_cast<const uchar*>(bmp->data()),
+                                static_cast<int>(bmp->size()), "BMP")) {
+            return fail("cannot make " + preview + ": Qt cannot read the map it was drawn from");
+        }
+        QImageWriter writer(QString::fromStdString(preview), "png");
+        if (!writer.write(image)) {
+            return fail("cannot write " + preview + ": " + writer.errorString().toStdString());
         }
     }
     return 0;
