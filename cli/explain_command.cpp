@@ -25,8 +25,9 @@ public:
     void addRouteLine(std::string_view) override {}
 };
 
-// Record recordIndex's way through the query; ranked is the table after the query's search
-// and ranking, where a shown record finds its rank.
+// Record recordIndex's way through the query: its two captures, the trip search's weighing of
+// them with a trace, and the ranking's thresholds on the candidate; ranked is the table after
+// the query's search and ranking, where a shown record finds its rank.
 RecordExplanation explainRecord(const RouteTable& routes, const SearchSettings& settings,
                                 MapPoint start, MapPoint destination, int32_t recordIndex,
                                 const CandidateTable& ranked) {
@@ -35,75 +36,43 @@ RecordExplanation explainRecord(const RouteTable& routes, const SearchSettings& 
     e.record = recordIndex;
     e.number = record.number;
     e.kind = record.kind;
-
-    const double directLength =
-        manhattanDistance(static_cast<double>(start.x), static_cast<double>(start.y),
-                          static_cast<double>(destination.x), static_cast<double>(destination.y)) +
-        1.0;
-    e.walkLimit = directLength - 2.0;
     e.boarding = findCapture(routes, settings, recordIndex, start.x, start.y, kBoarding);
     e.alighting =
         findCapture(routes, settings, recordIndex, destination.x, destination.y, kAlighting);
 
-    e.walkSum = e.alighting.walk + e.boarding.walk;
-    e.walkPassed = e.walkSum < e.walkLimit;
-    if (!e.walkPassed) {
-        e.verdict = "walk-limit";
-        return e;
+    TripTrace trace;
+    TripCandidate slot;
+    if (directTrip(routes, settings, recordIndex, start, destination, e.boarding, e.alighting,
+                   PlanningPath::fast, slot, &trace)) {
+        e.candidate = slot;
     }
-    e.orderPassed =
-        !(e.boarding.segment == e.alighting.segment && e.boarding.sample > e.alighting.sample);
-    if (!e.orderPassed) {
-        e.verdict = "order";
-        return e;
-    }
-
-    CapturePoint boarding = e.boarding;
-    CapturePoint alighting = e.alighting;
-    if (boarding.segment > alighting.segment) {
-        // Made from a value: clang does not see the nested struct as default-constructible
-        // here, its member initializers being those of a class nested in another.
-        RecordExplanation::Reversal& r = e.reversal.emplace(RecordExplanation::Reversal{});
-        r.followingNumber = followingNumber(routes, recordIndex);
-        r.kindAllows = record.kind == 1;
-        if (!r.kindAllows) {
+    e.walkSum = trace.walkSum;
+    e.walkLimit = trace.walkLimit;
+    e.walkPassed = trace.verdict != TripVerdict::walkLimit;
+    e.orderPassed = e.walkPassed && trace.verdict != TripVerdict::order;
+    e.reversal = trace.reversal;
+    switch (trace.verdict) {
+        case TripVerdict::walkLimit:
+            e.verdict = "walk-limit";
+            return e;
+        case TripVerdict::order:
+            e.verdict = "order";
+            return e;
+        case TripVerdict::reversedKind:
             e.verdict = "reversed-kind";
             return e;
-        }
-        r.twin = r.followingNumber == record.number;
-        if (r.twin) {
+        case TripVerdict::reversedTwin:
             e.verdict = "reversed-twin";
             return e;
-        }
-        r.repaired = true;
-        r.boardingBefore =
-            findBoardingBefore(routes, settings, recordIndex, start.x, start.y, alighting);
-        r.alightingAfter = findAlightingAfter(routes, settings, recordIndex, destination.x,
-                                              destination.y, boarding);
-        r.walksIfAlightingMoved = r.alightingAfter.walk + boarding.walk;
-        r.walksIfBoardingMoved = r.boardingBefore.walk + alighting.walk;
-        r.boardingReplaced = r.walksIfAlightingMoved > r.walksIfBoardingMoved;
-        if (r.boardingReplaced) {
-            boarding = r.boardingBefore;
-        } else {
-            alighting = r.alightingAfter;
-        }
+        case TripVerdict::candidate:
+            break;
     }
 
-    TripCandidate& slot = e.candidate.emplace();
-    slot.routeIndex = recordIndex;
-    slot.routeNumber = record.number;
-    slot.boarding = boarding;
-    slot.alighting = alighting;
-    slot.ride = rideLength(record, boarding, alighting);
-    slot.score =
-        ((slot.ride / static_cast<double>(settings.skor)) + boarding.walk + alighting.walk) /
-        directLength;
-
-    e.perMille = slot.score * 1000.0;
-    e.k1Passed = e.perMille < static_cast<double>(settings.K1);
-    e.walks = slot.boarding.walk + slot.alighting.walk;
-    e.k2Passed = e.walks < static_cast<double>(settings.K2);
+    const ShowingTest shown = showingTest(*e.candidate, settings);
+    e.perMille = shown.perMille;
+    e.k1Passed = shown.k1Passed;
+    e.walks = shown.walks;
+    e.k2Passed = shown.k2Passed;
     if (!e.k1Passed) {
         e.verdict = "K1";
         return e;
@@ -119,7 +88,8 @@ RecordExplanation explainRecord(const RouteTable& routes, const SearchSettings& 
             break;
         }
     }
-    // The ranking shows exactly the candidates that pass both thresholds.
+    // The ranking shows exactly the candidates that pass both thresholds, and the search's
+    // candidate for this record is the one weighed here.
     assert(e.rank > 0);
     return e;
 }

@@ -9,11 +9,13 @@
 #include "cli/command_table.h"
 #include "planning/candidate_table.h"
 #include "planning/capture.h"
+#include "planning/trip_search.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
-// Why one record is offered for a trip query or not: the trip search's steps for that record
-// alone, then the ranking's two thresholds, every value as the search and the ranking compute it.
+// Why one record is offered for a trip query or not: the trip search's weighing of that record
+// alone, then the ranking's two thresholds, every value the one the search and the ranking
+// compute (the weighing's trace and the ranking's ShowingTest).
 //
 //   captures -> walking test -> order on one segment -> reversed match (kind, twin, repair)
 //            -> candidate (ride, score) -> score x 1000 < K1 -> walks < K2 -> shown, rank r
@@ -30,19 +32,9 @@ struct RecordExplanation {
     bool walkPassed = false;
     bool orderPassed = false;  // not boarding after alighting on one segment
 
-    // Only for a reversed match (boarding on a later segment than alighting).
-    struct Reversal {
-        int32_t followingNumber = 0;  // the number of the record after this one
-        bool kindAllows = false;      // kind 1
-        bool twin = false;            // the following record has the same number
-        // The repair, when the two tests above let it run:
-        bool repaired = false;
-        CapturePoint boardingBefore;       // constrained boarding, before the unrepaired alighting
-        CapturePoint alightingAfter;       // constrained alighting, from the unrepaired boarding on
-        double walksIfAlightingMoved = 0;  // alightingAfter walk + boarding walk
-        double walksIfBoardingMoved = 0;   // boardingBefore walk + alighting walk
-        bool boardingReplaced = false;     // otherwise the alighting was replaced
-    };
+    // Only for a reversed match (boarding on a later segment than alighting); the repair's
+    // members only when the kind and the following number let it run.
+    using Reversal = TripReversal;
     std::optional<Reversal> reversal;
 
     std::optional<TripCandidate> candidate;  // the slot the search appends for this record
@@ -59,7 +51,7 @@ struct RecordExplanation {
 
 // The trip query from start to destination, explained for the given records (each 0 to
 // routeCount - 1): the whole query runs once (searchTrips, rankAndShowTrips) for the counts and
-// the ranks, then each record's steps are retraced on its own.
+// the ranks, then each record is captured and weighed again on its own, with a trace.
 struct TripExplanation {
     int32_t count = 0;       // candidates of the search
     int32_t shownCount = 0;  // trips shown by the ranking

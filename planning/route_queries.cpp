@@ -115,6 +115,15 @@ void sortFast(CandidateTable& table, int32_t count) {
 
 }  // namespace
 
+ShowingTest showingTest(const TripCandidate& candidate, const SearchSettings& settings) {
+    ShowingTest test;
+    test.perMille = candidate.score * 1000.0;
+    test.k1Passed = test.perMille < static_cast<double>(settings.K1);
+    test.walks = candidate.boarding.walk + candidate.alighting.walk;
+    test.k2Passed = test.walks < static_cast<double>(settings.K2);
+    return test;
+}
+
 void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Presenter& presenter,
                       PlanningPath path) {
     const int32_t count = slotsInUse(table.count);
@@ -125,13 +134,10 @@ void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Pre
             exchangeSort(table, count);
         }
     }
-    const double k1 = static_cast<double>(settings.K1);
-    const double k2 = static_cast<double>(settings.K2);
     table.shownCount = 0;
     for (int32_t k = 0; k < count; ++k) {
-        const TripCandidate& candidate = table.slots[k];
-        if (!(candidate.score * 1000.0 < k1 &&
-              candidate.boarding.walk + candidate.alighting.walk < k2)) {
+        const ShowingTest test = showingTest(table.slots[k], settings);
+        if (!(test.k1Passed && test.k2Passed)) {
             continue;
         }
         if (k != table.shownCount) {

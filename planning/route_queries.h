@@ -40,6 +40,16 @@ struct ListFlags {
     }
 };
 
+// The ranking's two thresholds for one candidate, as rankAndShowTrips applies them: it is shown
+// when both pass.
+struct ShowingTest {
+    double perMille = 0;  // score x 1000, against K1
+    bool k1Passed = false;
+    double walks = 0;  // boarding walk + alighting walk, against K2
+    bool k2Passed = false;
+};
+ShowingTest showingTest(const TripCandidate& candidate, const SearchSettings& settings);
+
 // Orders slots 0 to count - 1 by ascending score with an exchange sort (every pair i < j, slot i
 // and slot j swapped whole when score i > score j: not stable, and a not-a-number score never
 // moves), then shows, best first, each slot whose score x 1000 is below K1 and whose two walks

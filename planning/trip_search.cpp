@@ -96,31 +96,63 @@ private:
     PlanningPath m_path;
 };
 
+// A test of the weighing failed: the trace, if any, is told which.
+bool refuse(TripTrace* trace, TripVerdict verdict) {
+    if (trace != nullptr) {
+        trace->verdict = verdict;
+    }
+    return false;
+}
+
 // The tests of one route once its two captures are known and, when it passes, its candidate.
+// With a trace, what the tests compute and how they end is written to it as well; the searches
+// give none, and then nothing is written but the slot.
 template <class Captures>
 bool completeTrip(const RouteTable& routes, const SearchSettings& settings, int32_t i,
                   const Captures& captures, MapPoint start, MapPoint destination,
                   double directLength, double walkLimit, CapturePoint boarding,
-                  CapturePoint alighting, TripCandidate& slot) {
+                  CapturePoint alighting, TripCandidate& slot, TripTrace* trace = nullptr) {
     const RouteRecord& record = routes.records[i];
-    if (!(alighting.walk + boarding.walk < walkLimit)) {
-        return false;
+    const double walkSum = alighting.walk + boarding.walk;
+    if (trace != nullptr) {
+        trace->walkSum = walkSum;
+        trace->walkLimit = walkLimit;
+        trace->reversal.reset();
+    }
+    if (!(walkSum < walkLimit)) {
+        return refuse(trace, TripVerdict::walkLimit);
     }
     if (boarding.segment == alighting.segment && boarding.sample > alighting.sample) {
-        return false;
+        return refuse(trace, TripVerdict::order);
     }
     if (boarding.segment > alighting.segment) {
+        TripReversal* reversal = trace != nullptr ? &trace->reversal.emplace() : nullptr;
+        if (reversal != nullptr) {
+            // Only kind 1 needs it, but the trace tells it for every ride against the direction.
+            reversal->followingNumber = followingNumber(routes, i);
+        }
         if (record.kind != 1) {
-            return false;
+            return refuse(trace, TripVerdict::reversedKind);
         }
         if (followingNumber(routes, i) == record.number) {
-            return false;
+            return refuse(trace, TripVerdict::reversedTwin);
         }
         // Both constrained captures come from the unrepaired pair; on equal walking the
         // boarding stays and the passenger rides on to a later alighting.
         const CapturePoint boardingBefore = captures.boardingBefore(start, alighting);
         const CapturePoint alightingAfter = captures.alightingAfter(destination, boarding);
-        if (alightingAfter.walk + boarding.walk > boardingBefore.walk + alighting.walk) {
+        const double walksIfAlightingMoved = alightingAfter.walk + boarding.walk;
+        const double walksIfBoardingMoved = boardingBefore.walk + alighting.walk;
+        const bool boardingReplaced = walksIfAlightingMoved > walksIfBoardingMoved;
+        if (reversal != nullptr) {
+            reversal->repaired = true;
+            reversal->boardingBefore = boardingBefore;
+            reversal->alightingAfter = alightingAfter;
+            reversal->walksIfAlightingMoved = walksIfAlightingMoved;
+            reversal->walksIfBoardingMoved = walksIfBoardingMoved;
+            reversal->boardingReplaced = boardingReplaced;
+        }
+        if (boardingReplaced) {
             boarding = boardingBefore;
         } else {
             alighting = alightingAfter;
@@ -134,6 +166,9 @@ bool completeTrip(const RouteTable& routes, const SearchSettings& settings, int3
     slot.score =
         ((slot.ride / static_cast<double>(settings.skor)) + boarding.walk + alighting.walk) /
         directLength;
+    if (trace != nullptr) {
+        trace->verdict = TripVerdict::candidate;
+    }
     return true;
 }
 
@@ -188,10 +223,11 @@ double rideLength(const RouteRecord& record, const CapturePoint& boarding,
 
 bool directTrip(const RouteTable& routes, const SearchSettings& settings, int32_t i, MapPoint start,
                 MapPoint destination, const CapturePoint& boarding, const CapturePoint& alighting,
-                PlanningPath path, TripCandidate& trip) {
+                PlanningPath path, TripCandidate& trip, TripTrace* trace) {
     const double directLength = directLengthOf(start, destination);
     return completeTrip(routes, settings, i, PathCaptures(routes, settings, i, path), start,
-                        destination, directLength, directLength - 2.0, boarding, alighting, trip);
+                        destination, directLength, directLength - 2.0, boarding, alighting, trip,
+                        trace);
 }
 
 void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,

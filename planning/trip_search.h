@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include "planning/candidate_table.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
@@ -20,13 +22,38 @@
 void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
                  MapPoint start, MapPoint destination, PlanningPath path = PlanningPath::fast);
 
+// How the weighing of one route ended: with a candidate, or at the first test it failed (in the
+// order the tests are made).
+enum class TripVerdict : int32_t { walkLimit, order, reversedKind, reversedTwin, candidate };
+
+// A ride against the route's direction, as the weighing met it.
+struct TripReversal {
+    int32_t followingNumber = 0;       // followingNumber(routes, i), told even when kind is not 1
+    bool repaired = false;             // kind 1 and another number following: the repair ran
+    CapturePoint boardingBefore;       // constrained boarding, before the unrepaired alighting
+    CapturePoint alightingAfter;       // constrained alighting, from the unrepaired boarding on
+    double walksIfAlightingMoved = 0;  // alightingAfter walk + boarding walk
+    double walksIfBoardingMoved = 0;   // boardingBefore walk + alighting walk
+    bool boardingReplaced = false;     // otherwise the alighting was replaced
+};
+
+// The values the weighing of one route computed and the verdict they gave, for a caller that
+// tells why a route gives a candidate or not; the candidate itself is the trip it writes.
+struct TripTrace {
+    double walkSum = 0;                    // alighting walk + boarding walk, before any repair
+    double walkLimit = 0;                  // Manhattan distance - 1
+    std::optional<TripReversal> reversal;  // when boarding lies on a later segment than alighting
+    TripVerdict verdict = TripVerdict::walkLimit;
+};
+
 // The candidate searchTrips makes for route i, from the route's boarding capture for the start
 // and alighting capture for the destination as findCapture finds them (a repair searches again,
 // on the path given); false when searchTrips makes none. For a search that has the captures
-// already.
+// already. With a trace, also what the tests computed on the way; without one (the searches'
+// case) nothing more is done.
 bool directTrip(const RouteTable& routes, const SearchSettings& settings, int32_t i, MapPoint start,
                 MapPoint destination, const CapturePoint& boarding, const CapturePoint& alighting,
-                PlanningPath path, TripCandidate& trip);
+                PlanningPath path, TripCandidate& trip, TripTrace* trace = nullptr);
 
 // The number of the record that follows route i, which decides whether a ride against route i's
 // direction can be repaired. Route 799 is the last record of the table and has none; it then

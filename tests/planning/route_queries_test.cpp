@@ -121,6 +121,45 @@ TEST(RankAndShowTrips, SortsByExchangeAndShowsThePassing) {
     }
 }
 
+// The two thresholds each candidate is weighed by, with the values they compare: a candidate
+// alone in its table is shown exactly when both pass.
+TEST(ShowingTest, TellsBothThresholdsAsTheRankingAppliesThem) {
+    struct Case {
+        const char* name;
+        double score, walks;
+        int32_t K1, K2;
+        double perMille;
+        bool k1Passed, k2Passed;
+    };
+    const Case cases[] = {
+        {"both pass", 0.25, 20, 300, 40, 250, true, true},
+        {"score x 1000 equal to K1", 0.3, 20, 300, 40, 300, false, true},
+        {"walks equal to K2", 0.25, 40, 300, 40, 250, true, false},
+        {"both fail", 0.5, 50, 300, 40, 500, false, false},
+        // The value compared is the rounded product, which is told as it is.
+        {"rounded product", 0.2999, 20, 300, 40, 0.2999 * 1000.0, true, true},
+        {"not-a-number score", kNaN, 20, 300, 40, kNaN, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TripCandidate weighed = candidate(0, c.score, c.walks);
+        const SearchSettings settings = settingsWith(c.K1, c.K2, 7, 9);
+        const ShowingTest test = showingTest(weighed, settings);
+        if (std::isnan(c.perMille)) {
+            EXPECT_TRUE(std::isnan(test.perMille));
+        } else {
+            EXPECT_EQ(test.perMille, c.perMille);
+        }
+        EXPECT_EQ(test.k1Passed, c.k1Passed);
+        EXPECT_EQ(test.walks, c.walks);
+        EXPECT_EQ(test.k2Passed, c.k2Passed);
+        auto table = tableOf({weighed});
+        RecordingPresenter presenter;
+        rankAndShowTrips(*table, settings, presenter);
+        EXPECT_EQ(table->shownCount, c.k1Passed && c.k2Passed ? 1 : 0);
+    }
+}
+
 TEST(RankAndShowTrips, SortOrderBeforeFiltering) {
     // With K2 0 nothing is shown, so the slots show the sort alone.
     auto table = tableOf({candidate(0, 2.0), candidate(1, kNaN), candidate(2, 2.0),

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "tests/planning/route_fixtures.h"
@@ -32,6 +33,14 @@ std::vector<Slot> slotsOf(const CandidateTable& table) {
         out.push_back({c.routeIndex, captureOf(c.boarding), captureOf(c.alighting), c.ride});
     }
     return out;
+}
+
+// A table holding the one candidate.
+std::unique_ptr<CandidateTable> tableOf(const TripCandidate& candidate) {
+    auto table = std::make_unique<CandidateTable>();
+    table->slots[0] = candidate;
+    table->count = 1;
+    return table;
 }
 
 std::unique_ptr<CandidateTable> search(const RouteTable& routes, const SearchSettings& settings,
@@ -130,6 +139,131 @@ TEST(SearchTrips, ReversedMatch) {
         auto routes = makeTable({{5, c.kind, kU}});
         routes->records[1].number = c.followingNumber;
         EXPECT_EQ(slotsOf(*search(*routes, SearchSettings{}, c.start, c.destination)), c.expected);
+    }
+}
+
+// A route's weighing with a trace: the values each test computed, the repair's two choices and
+// the verdict, while the candidate stays the one made without a trace and by the search.
+TEST(DirectTrip, TraceTellsWhatEachTestComputed) {
+    struct Repair {
+        Capture boardingBefore, alightingAfter;
+        double walksIfAlightingMoved, walksIfBoardingMoved;
+        bool boardingReplaced;
+    };
+    struct Case {
+        const char* name;
+        RouteShape route;
+        int32_t followingNumber;  // the number of the leftover record after the route
+        MapPoint start, destination;
+        TripVerdict verdict;
+        double walkSum, walkLimit;
+        bool reversed = false;
+        std::optional<Repair> repair = std::nullopt;
+    };
+    const RouteShape line = {1, 0, {{0, 10}, {100, 10}}};
+    const Case cases[] = {
+        {"walks equal the limit", line, 0, {0, 0}, {21, 0}, TripVerdict::walkLimit, 20, 20},
+        {"walks below the limit", line, 0, {0, 0}, {22, 0}, TripVerdict::candidate, 20, 21},
+        {"boarding after alighting on one segment",
+         {1, 0, {{0, 0}, {10, 7}}},
+         0,
+         {1, 1},
+         {2, -1},
+         TripVerdict::order,
+         std::sqrt(2.0),
+         2},
+        {"kind 0 against the direction",
+         {5, 0, kU},
+         9,
+         {10, 40},
+         {10, 5},
+         TripVerdict::reversedKind,
+         15,
+         34,
+         true},
+        {"the same number follows",
+         {5, 1, kU},
+         5,
+         {10, 40},
+         {10, 5},
+         TripVerdict::reversedTwin,
+         15,
+         34,
+         true},
+        // One trace serves every case: the reversal told for the case before is gone.
+        {"walks below the limit after a reversal",
+         line,
+         0,
+         {0, 0},
+         {22, 0},
+         TripVerdict::candidate,
+         20,
+         21},
+        // Moving the alighting on walks 45 + 10, moving the boarding back 40 + 5.
+        {"boarding moves",
+         {5, 1, kU},
+         6,
+         {10, 40},
+         {10, 5},
+         TripVerdict::candidate,
+         15,
+         34,
+         true,
+         Repair{{10, 0, 40, 21, 0}, {10, 50, 45, 182, 2}, 55, 45, true}},
+        // Moving the alighting on walks 40 + 5, moving the boarding back 45 + 10.
+        {"alighting moves",
+         {5, 1, kU},
+         0,
+         {10, 45},
+         {30, 10},
+         TripVerdict::candidate,
+         15,
+         54,
+         true,
+         Repair{{10, 0, 45, 21, 0}, {30, 50, 40, 142, 2}, 45, 55, false}},
+    };
+    const SearchSettings settings;
+    TripTrace trace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto routes = makeTable({c.route});
+        routes->records[1].number = c.followingNumber;
+        const CapturePoint boarding =
+            findCapture(*routes, settings, 0, c.start.x, c.start.y, kBoarding);
+        const CapturePoint alighting =
+            findCapture(*routes, settings, 0, c.destination.x, c.destination.y, kAlighting);
+        TripCandidate traced;
+        TripCandidate plain;
+        const bool made = directTrip(*routes, settings, 0, c.start, c.destination, boarding,
+                                     alighting, PlanningPath::fast, traced, &trace);
+        EXPECT_EQ(made, directTrip(*routes, settings, 0, c.start, c.destination, boarding,
+                                   alighting, PlanningPath::fast, plain));
+        EXPECT_EQ(made, c.verdict == TripVerdict::candidate);
+        EXPECT_TRUE(trace.verdict == c.verdict) << static_cast<int>(trace.verdict);
+        EXPECT_EQ(trace.walkSum, c.walkSum);
+        EXPECT_EQ(trace.walkLimit, c.walkLimit);
+        ASSERT_EQ(trace.reversal.has_value(), c.reversed);
+        if (c.reversed) {
+            const TripReversal& r = *trace.reversal;
+            EXPECT_EQ(r.followingNumber, c.followingNumber);
+            ASSERT_EQ(r.repaired, c.repair.has_value());
+            if (c.repair) {
+                EXPECT_EQ(captureOf(r.boardingBefore), c.repair->boardingBefore);
+                EXPECT_EQ(captureOf(r.alightingAfter), c.repair->alightingAfter);
+                EXPECT_EQ(r.walksIfAlightingMoved, c.repair->walksIfAlightingMoved);
+                EXPECT_EQ(r.walksIfBoardingMoved, c.repair->walksIfBoardingMoved);
+                EXPECT_EQ(r.boardingReplaced, c.repair->boardingReplaced);
+            }
+        }
+        const auto table = search(*routes, settings, c.start, c.destination);
+        ASSERT_EQ(table->count, made ? 1 : 0);
+        if (made) {
+            const std::vector<Slot> searched = slotsOf(*table);
+            EXPECT_EQ(slotsOf(*tableOf(traced)), searched);
+            EXPECT_EQ(slotsOf(*tableOf(plain)), searched);
+            EXPECT_EQ(traced.score, table->slots[0].score);
+            EXPECT_EQ(plain.score, table->slots[0].score);
+        }
     }
 }
 
