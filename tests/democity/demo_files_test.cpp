@@ -28,6 +28,8 @@
 #include "tools/democity/demo_generator.h"
 #include "tools/democity/map_palette.h"
 
+using namespace korvane::democity;
+
 extern char** environ;
 
 namespace {

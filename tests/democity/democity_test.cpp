@@ -16,6 +16,8 @@
 #include "tools/democity/route_network.h"
 #include "tools/democity/street_graph.h"
 
+using namespace korvane::democity;
+
 namespace {
 
 std::string hex(const std::string& bytes) {

@@ -13,6 +13,8 @@
 
 #include "tools/democity/map_palette.h"
 
+namespace korvane::democity {
+
 namespace {
 
 using namespace mapcolour;
@@ -628,3 +630,5 @@ QImage paintCityMap(const City& city, const MapFonts& fonts, const QRectF& sourc
     painter.end();
     return image;
 }
+
+}  // namespace korvane::democity

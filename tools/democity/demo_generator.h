@@ -10,6 +10,8 @@
 #include "tools/democity/city_painter.h"
 #include "tools/democity/map_palette.h"
 
+namespace korvane::democity {
+
 inline constexpr int kDemoMapWidth = 2400;
 inline constexpr int kDemoMapHeight = 1800;
 inline constexpr int kSmallMapWidth = 317;  // odd sizes, so that rows need padding
@@ -46,3 +48,5 @@ std::string demoPlacesCsv(std::span<const DrawnName> names);
 // city.ini of a city folder: the town's name in section [city]. It has no [view] section, so
 // the window opens the demo city at the top-left corner of the map.
 std::string demoCityIni(const City& city);
+
+}  // namespace korvane::democity

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace korvane::democity {
+
 namespace {
 
 using namespace mapcolour;
@@ -79,3 +81,5 @@ std::array<Rgb, 256> fullPalette() {
     }
     return palette;
 }
+
+}  // namespace korvane::democity

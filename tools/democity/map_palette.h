@@ -3,6 +3,8 @@
 
 #include "mapdraw/palette_mapper.h"
 
+namespace korvane::democity {
+
 // The colours the demo map is drawn in. They are also the first 16 entries of the full palette
 // and the whole palette of the small 16-colour map.
 namespace mapcolour {
@@ -32,3 +34,5 @@ std::array<Rgb, 16> basePalette();
 // the antialiased edges of text and lines find a colour close to their own. Unused entries at the
 // end repeat the ink colour.
 std::array<Rgb, 256> fullPalette();
+
+}  // namespace korvane::democity
