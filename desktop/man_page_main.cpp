@@ -10,6 +10,8 @@
 #include "files/regular_file.h"
 #include "korvane_version.h"
 
+using korvane::desktop::writeManPage;
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: korvane-cli-man-page TEMPLATE OUT\n");

@@ -5,6 +5,8 @@
 #include "cli/command_table.h"
 #include "cli/korvane_cli.h"
 
+using namespace korvane::desktop;
+
 namespace {
 
 TEST(RoffEscaped, KeepsTextLiteral) {
