@@ -3,6 +3,8 @@
 
 #include "display/map_surfaces.h"
 
+namespace korvane::shell {
+
 // The map view of the map window: the working surface at the scroll offsets in its top-left
 // viewWidth x viewHeight rectangle, the window background everywhere else. A thin widget over
 // paintMapView; the shell derives from it to take the mouse and the wheel.
@@ -20,3 +22,5 @@ private:
     MapSurfaces& m_surfaces;
     MapViewState& m_view;
 };
+
+}  // namespace korvane::shell

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+namespace korvane::shell {
+
 MapView::MapView(MapSurfaces& surfaces, MapViewState& state, MapViewInput& input, QWidget* parent)
     : MapCanvas(surfaces, state, parent), m_input(input) {}
 
@@ -63,3 +65,5 @@ void MapView::wheelEvent(QWheelEvent* event) {
     m_input.wheel(*event);
     event->accept();
 }
+
+}  // namespace korvane::shell

@@ -6,6 +6,8 @@
 
 class QWheelEvent;
 
+namespace korvane::shell {
+
 // Where the map view sends the pointer and the wheel: the map window's handlers.
 class MapViewInput {
 public:
@@ -53,3 +55,5 @@ private:
     MapViewInput& m_input;
     std::optional<MapPoint> m_startMarker;
 };
+
+}  // namespace korvane::shell

@@ -27,6 +27,8 @@
 #include "shell/parameters_dialog.h"
 #include "shell/trip_tooltip.h"
 
+namespace korvane::shell {
+
 namespace {
 
 // A message box's caption as given, but for an empty one: Qt replaces an empty window title by
@@ -632,3 +634,5 @@ void MapWindow::closeEvent(QCloseEvent* event) {
         QCoreApplication::exit(0);
     }
 }
+
+}  // namespace korvane::shell

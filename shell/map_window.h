@@ -23,6 +23,8 @@
 class QAction;
 class QScrollBar;
 
+namespace korvane::shell {
+
 // The two pointer shapes over the map: the map cursor, and the destination cursor shown while a
 // trip query waits for its second click.
 struct MapCursors {
@@ -167,3 +169,5 @@ private:
     std::unique_ptr<OverlayDrawer> m_drawer;
     std::unique_ptr<ShellPresenter> m_presenter;
 };
+
+}  // namespace korvane::shell

@@ -5,6 +5,8 @@
 #include "planning/presenter.h"
 #include "shell/route_list_window.h"
 
+namespace korvane::shell {
+
 // The presentation operations of the running program: trips and routes are drawn over the map by
 // the overlay drawer, route numbers go to the route list window. The list window is made by the
 // given function on the first openRouteList; until then the list operations do nothing.
@@ -26,3 +28,5 @@ private:
     std::function<RouteListWindow*()> m_createRouteList;
     RouteListWindow* m_routeList = nullptr;  // owned by the map window
 };
+
+}  // namespace korvane::shell

@@ -30,12 +30,12 @@ struct MapFixture {
     // A map window on the fixture's routes, not shown; fails the test when none is made. Its
     // settings are read from the fixture's settings file as at start-up: the built-in values
     // while the test has written none.
-    std::unique_ptr<MapWindow> makeWindow();
+    std::unique_ptr<korvane::shell::MapWindow> makeWindow();
 
     TempConfig config;
     RouteTable routes;
     MapImage image;
-    MapCursors cursors{QCursor(Qt::CrossCursor), QCursor(Qt::PointingHandCursor)};
+    korvane::shell::MapCursors cursors{QCursor(Qt::CrossCursor), QCursor(Qt::PointingHandCursor)};
 };
 
 // Whether the working surface differs from the clean one anywhere in the rectangle (map
