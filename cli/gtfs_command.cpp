@@ -13,6 +13,8 @@
 #include "import/gtfs_import.h"
 #include "import/shown_text.h"
 
+namespace korvane::cli {
+
 namespace {
 
 std::string decimal(double value, int decimals) {
@@ -272,3 +274,5 @@ int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::
     printSummary(result, folder, out);
     return kExitOk;
 }
+
+}  // namespace korvane::cli

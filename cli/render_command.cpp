@@ -23,6 +23,8 @@
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 
+namespace korvane::cli {
+
 namespace {
 
 constexpr std::string_view kDefaultMap = "ff1.dat";
@@ -386,3 +388,5 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
     out << json.text() << '\n';
     return kExitOk;
 }
+
+}  // namespace korvane::cli

@@ -10,6 +10,7 @@
 #include "files/regular_file.h"
 #include "korvane_version.h"
 
+using korvane::cli::helpText;
 using korvane::desktop::writeManPage;
 
 int main(int argc, char** argv) {

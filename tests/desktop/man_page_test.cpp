@@ -5,6 +5,7 @@
 #include "cli/command_table.h"
 #include "cli/korvane_cli.h"
 
+using namespace korvane::cli;
 using namespace korvane::desktop;
 
 namespace {

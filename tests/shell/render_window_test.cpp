@@ -19,6 +19,8 @@
 #include "routes/route_writer.h"
 #include "tests/shell/map_fixture.h"
 
+using korvane::cli::composeRendering;
+using korvane::cli::runCli;
 using namespace korvane::shell;
 
 namespace {
