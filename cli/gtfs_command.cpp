@@ -15,6 +15,19 @@
 
 namespace korvane::cli {
 
+using gtfs::buildGtfsImport;
+using gtfs::escapedText;
+using gtfs::GtfsImport;
+using gtfs::GtfsImportOptions;
+using gtfs::GtfsImportSummary;
+using gtfs::GtfsRoute;
+using gtfs::ImportedRecord;
+using gtfs::kMaxMetresPerPixel;
+using gtfs::kMinMetresPerPixel;
+using gtfs::routeLabel;
+using gtfs::SkippedRoute;
+using gtfs::writeImportFiles;
+
 namespace {
 
 std::string decimal(double value, int decimals) {

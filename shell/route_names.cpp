@@ -10,6 +10,8 @@
 
 namespace korvane::shell {
 
+using gtfs::CsvReader;
+
 namespace {
 
 constexpr uint64_t kLargestMappingFile = uint64_t{1} << 20;

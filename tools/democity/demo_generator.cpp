@@ -11,6 +11,8 @@
 
 namespace korvane::democity {
 
+using gtfs::csvField;
+
 std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> palette) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     PaletteMapper mapper(palette);
