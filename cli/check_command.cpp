@@ -15,6 +15,10 @@
 
 namespace korvane::cli {
 
+using display::loadMapImage;
+using display::MapImage;
+using display::MapLoadResult;
+
 namespace {
 
 // What the reader made of the file, and how much of the file it read.

@@ -8,6 +8,11 @@
 
 namespace korvane::cli {
 
+using display::describeMapJson;
+using display::loadMapImage;
+using display::MapImage;
+using display::MapLoadResult;
+
 int runMapCommand(CliSession& /*session*/, std::span<const std::string> args, std::ostream& out,
                   std::ostream& err) {
     if (!expectArguments(*findCommand("map"), args, 1, err)) {

@@ -25,6 +25,20 @@
 
 namespace korvane::cli {
 
+using display::ChangeTripDrawer;
+using display::clearOverlays;
+using display::createMapSurfaces;
+using display::kMaxMapPixels;
+using display::kMaxMapSide;
+using display::loadMapImage;
+using display::MapImage;
+using display::MapLoadResult;
+using display::MapSurfaces;
+using display::MapViewState;
+using display::OverlayDrawer;
+using display::releaseMapSurfaces;
+using display::ridePen;
+
 namespace {
 
 constexpr std::string_view kDefaultMap = "ff1.dat";

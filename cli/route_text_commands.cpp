@@ -10,6 +10,10 @@
 
 namespace korvane::cli {
 
+using display::loadMapImage;
+using display::MapImage;
+using display::MapLoadResult;
+
 int runExportCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
                      std::ostream& err) {
     const Command& command = *findCommand("export");

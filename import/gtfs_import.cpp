@@ -23,6 +23,10 @@
 
 namespace korvane::gtfs {
 
+using display::loadMapImage;
+using display::MapImage;
+using display::MapLoadResult;
+
 namespace {
 
 constexpr size_t kMaxWarnings = 20;         // stray points named one by one; the rest counted

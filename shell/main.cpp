@@ -26,6 +26,9 @@
 #include "shell/splash_dialog.h"
 #include "shell/world_file.h"
 
+using korvane::display::loadMapImage;
+using korvane::display::MapImage;
+using korvane::display::MapLoadResult;
 using korvane::shell::destinationCursor;
 using korvane::shell::DisplayGuard;
 using korvane::shell::displayNamed;

@@ -5,6 +5,10 @@
 
 namespace korvane::shell {
 
+using display::MapSurfaces;
+using display::MapViewState;
+using display::paintMapView;
+
 MapCanvas::MapCanvas(MapSurfaces& surfaces, MapViewState& view, QWidget* parent)
     : QWidget(parent), m_surfaces(surfaces), m_view(view) {
     // Every paint covers the whole widget, so Qt need not erase it first.

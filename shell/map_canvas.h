@@ -10,17 +10,18 @@ namespace korvane::shell {
 // paintMapView; the shell derives from it to take the mouse and the wheel.
 class MapCanvas : public QWidget {
 public:
-    MapCanvas(MapSurfaces& surfaces, MapViewState& view, QWidget* parent = nullptr);
+    MapCanvas(display::MapSurfaces& surfaces, display::MapViewState& view,
+              QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
-    MapSurfaces& surfaces() { return m_surfaces; }
-    MapViewState& view() { return m_view; }
+    display::MapSurfaces& surfaces() { return m_surfaces; }
+    display::MapViewState& view() { return m_view; }
 
 private:
-    MapSurfaces& m_surfaces;
-    MapViewState& m_view;
+    display::MapSurfaces& m_surfaces;
+    display::MapViewState& m_view;
 };
 
 }  // namespace korvane::shell

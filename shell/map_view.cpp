@@ -6,6 +6,9 @@
 
 namespace korvane::shell {
 
+using display::MapSurfaces;
+using display::MapViewState;
+
 MapView::MapView(MapSurfaces& surfaces, MapViewState& state, MapViewInput& input, QWidget* parent)
     : MapCanvas(surfaces, state, parent), m_input(input) {}
 

@@ -36,7 +36,7 @@ public:
     static constexpr QRgb kStartMarkerColour = qRgb(0, 0, 255);
     static constexpr int kStartMarkerRadius = 5;  // map pixels from the start to the ring's middle
 
-    MapView(MapSurfaces& surfaces, MapViewState& state, MapViewInput& input,
+    MapView(display::MapSurfaces& surfaces, display::MapViewState& state, MapViewInput& input,
             QWidget* parent = nullptr);
 
     // The start to mark (map coordinates), or none; repaints when it changes.

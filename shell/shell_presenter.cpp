@@ -4,6 +4,8 @@
 
 namespace korvane::shell {
 
+using display::OverlayDrawer;
+
 ShellPresenter::ShellPresenter(OverlayDrawer& drawer,
                                std::function<RouteListWindow*()> createRouteList)
     : m_drawer(drawer), m_createRouteList(std::move(createRouteList)) {}

@@ -12,7 +12,8 @@ namespace korvane::shell {
 // given function on the first openRouteList; until then the list operations do nothing.
 class ShellPresenter final : public Presenter {
 public:
-    ShellPresenter(OverlayDrawer& drawer, std::function<RouteListWindow*()> createRouteList);
+    ShellPresenter(display::OverlayDrawer& drawer,
+                   std::function<RouteListWindow*()> createRouteList);
 
     void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
                   bool withWholeRoute) override;
@@ -24,7 +25,7 @@ public:
     RouteListWindow* routeList() const { return m_routeList; }  // null until first opened
 
 private:
-    OverlayDrawer& m_drawer;
+    display::OverlayDrawer& m_drawer;
     std::function<RouteListWindow*()> m_createRouteList;
     RouteListWindow* m_routeList = nullptr;  // owned by the map window
 };

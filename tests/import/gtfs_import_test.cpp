@@ -16,6 +16,7 @@
 #include "tests/import/gtfs_fixture.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::display;
 using namespace korvane::gtfs;
 
 namespace {

@@ -10,6 +10,7 @@
 #include "shell/map_window.h"
 #include "tests/shell/map_fixture.h"
 
+using namespace korvane::display;
 using namespace korvane::shell;
 
 namespace {

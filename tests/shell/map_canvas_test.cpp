@@ -8,6 +8,7 @@
 #include "display/overlay_drawing.h"
 #include "tests/display/surface_fixture.h"
 
+using namespace korvane::display;
 using namespace korvane::shell;
 
 namespace {

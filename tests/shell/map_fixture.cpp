@@ -7,6 +7,7 @@
 
 #include "planning/planning_state.h"
 
+using namespace korvane::display;
 using namespace korvane::shell;
 
 namespace {

@@ -34,12 +34,12 @@ struct MapFixture {
 
     TempConfig config;
     RouteTable routes;
-    MapImage image;
+    korvane::display::MapImage image;
     korvane::shell::MapCursors cursors{QCursor(Qt::CrossCursor), QCursor(Qt::PointingHandCursor)};
 };
 
 // Whether the working surface differs from the clean one anywhere in the rectangle (map
 // coordinates, clipped to the map).
-bool drawnIn(const MapSurfaces& surfaces, const QRect& area);
+bool drawnIn(const korvane::display::MapSurfaces& surfaces, const QRect& area);
 // Whether a pixel of exactly this colour was drawn anywhere in the rectangle.
-bool colourIn(const MapSurfaces& surfaces, const QRect& area, QRgb colour);
+bool colourIn(const korvane::display::MapSurfaces& surfaces, const QRect& area, QRgb colour);

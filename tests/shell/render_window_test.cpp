@@ -21,6 +21,7 @@
 
 using korvane::cli::composeRendering;
 using korvane::cli::runCli;
+using namespace korvane::display;
 using namespace korvane::shell;
 
 namespace {
