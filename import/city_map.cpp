@@ -23,6 +23,12 @@
 
 namespace korvane::gtfs {
 
+using mapdraw::encodePalettedBmp;
+using mapdraw::loadMapFonts;
+using mapdraw::MapFonts;
+using mapdraw::PaletteMapper;
+using mapdraw::Rgb;
+
 namespace {
 
 // The map's colours. The window draws trips over the map in green (riding), red (walking) and

@@ -15,6 +15,9 @@
 
 namespace korvane::democity {
 
+using mapdraw::MapFonts;
+using mapdraw::Rgb;
+
 namespace {
 
 using namespace mapcolour;

@@ -24,7 +24,7 @@ struct DrawnName {
 // name drawn, in the order drawn, whether or not it falls inside `source`. Only the painter knows
 // which streets have room for their names and where a label moved to keep clear of corners, so
 // the list comes from the drawing itself.
-QImage paintCityMap(const City& city, const MapFonts& fonts, const QRectF& source, QSize size,
-                    std::vector<DrawnName>* names = nullptr);
+QImage paintCityMap(const City& city, const mapdraw::MapFonts& fonts, const QRectF& source,
+                    QSize size, std::vector<DrawnName>* names = nullptr);
 
 }  // namespace korvane::democity

@@ -12,6 +12,10 @@
 namespace korvane::democity {
 
 using gtfs::csvField;
+using mapdraw::encodePalettedBmp;
+using mapdraw::MapFonts;
+using mapdraw::PaletteMapper;
+using mapdraw::Rgb;
 
 std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> palette) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

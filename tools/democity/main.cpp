@@ -35,6 +35,8 @@ using korvane::democity::kDemoMapHeight;
 using korvane::democity::kDemoMapWidth;
 using korvane::democity::renderDemoMap;
 using korvane::democity::renderSmallMap;
+using korvane::mapdraw::loadMapFonts;
+using korvane::mapdraw::MapFonts;
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 namespace korvane::democity {
 
+using mapdraw::Rgb;
+
 namespace {
 
 using namespace mapcolour;
