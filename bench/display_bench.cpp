@@ -17,6 +17,8 @@
 #include "display/map_image.h"
 #include "display/map_surfaces.h"
 
+using namespace korvane::display;
+
 namespace {
 
 constexpr int32_t kWidth = 10000;

@@ -16,6 +16,8 @@
 
 #include "import/gtfs_import.h"
 
+using namespace korvane::gtfs;
+
 namespace {
 
 std::filesystem::path feedFile() {

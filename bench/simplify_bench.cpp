@@ -10,6 +10,8 @@
 
 #include "import/line_simplify.h"
 
+using namespace korvane::gtfs;
+
 namespace {
 
 std::vector<PixelPoint> zigzag(int64_t n) {

@@ -8,6 +8,8 @@
 #include "cli/planning_json.h"
 #include "planning/change_search.h"
 
+namespace korvane::cli {
+
 namespace {
 
 void writeRoute(JsonWriter& json, int32_t routeIndex, int32_t routeNumber) {
@@ -91,3 +93,5 @@ int runChangeCommand(CliSession& session, std::span<const std::string> args, std
     out << json.text() << "\n";
     return kExitOk;
 }
+
+}  // namespace korvane::cli

@@ -13,6 +13,12 @@
 #include "files/regular_file.h"
 #include "routes/route_table.h"
 
+namespace korvane::cli {
+
+using display::loadMapImage;
+using display::MapImage;
+using display::MapLoadResult;
+
 namespace {
 
 // What the reader made of the file, and how much of the file it read.
@@ -229,3 +235,5 @@ int runCheckCommand(CliSession& session, std::span<const std::string> args, std:
     out << summary.text() << '\n';
     return findings.count() == 0 ? kExitOk : kExitFailed;
 }
+
+}  // namespace korvane::cli

@@ -5,6 +5,8 @@
 
 #include "cli/command_table.h"
 
+namespace korvane::cli {
+
 // check [--map FILE]: lints the route database the session names, reading it again as the
 // program does and never writing it. One JSON line per finding, in record order:
 //
@@ -24,3 +26,5 @@
 // findings, 1 with any, or when the route database cannot be read (a message, no output).
 int runCheckCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
                     std::ostream& err);
+
+}  // namespace korvane::cli

@@ -3,6 +3,8 @@
 
 #include "cli/command_table.h"
 
+namespace korvane::cli {
+
 bool expectArguments(const Command& command, std::span<const std::string> args, size_t count,
                      std::ostream& err) {
     if (args.size() == count) {
@@ -55,3 +57,5 @@ std::string quotedWord(std::string_view text) {
     out += "'";
     return out;
 }
+
+}  // namespace korvane::cli

@@ -9,6 +9,8 @@
 #include "cli/render_command.h"
 #include "cli/route_text_commands.h"
 
+namespace korvane::cli {
+
 namespace {
 
 // The one place that knows every command: --help lists them in this order, the dispatch and
@@ -125,3 +127,5 @@ const Command* findCommand(std::string_view name) {
     }
     return nullptr;
 }
+
+}  // namespace korvane::cli

@@ -14,6 +14,8 @@
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
 
+namespace korvane::cli {
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;    // the operation (or a batch line) failed
 inline constexpr int kExitBadUsage = 2;  // bad arguments: a message on standard error only
@@ -62,3 +64,16 @@ std::optional<int32_t> integerArgument(const Command& command, std::string_view 
 
 // A word of the user's, quoted and cut short for a message.
 std::string quotedWord(std::string_view text);
+
+}  // namespace korvane::cli
+
+// The explain command (explain_command.h) is still global until it joins korvane::cli; these
+// are the names of this header it uses, and go when it moves in.
+using korvane::cli::CliSession;
+using korvane::cli::Command;
+using korvane::cli::expectArguments;
+using korvane::cli::findCommand;
+using korvane::cli::integerArgument;
+using korvane::cli::kExitBadUsage;
+using korvane::cli::kExitFailed;
+using korvane::cli::kExitOk;

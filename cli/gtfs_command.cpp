@@ -13,6 +13,21 @@
 #include "import/gtfs_import.h"
 #include "import/shown_text.h"
 
+namespace korvane::cli {
+
+using gtfs::buildGtfsImport;
+using gtfs::escapedText;
+using gtfs::GtfsImport;
+using gtfs::GtfsImportOptions;
+using gtfs::GtfsImportSummary;
+using gtfs::GtfsRoute;
+using gtfs::ImportedRecord;
+using gtfs::kMaxMetresPerPixel;
+using gtfs::kMinMetresPerPixel;
+using gtfs::routeLabel;
+using gtfs::SkippedRoute;
+using gtfs::writeImportFiles;
+
 namespace {
 
 std::string decimal(double value, int decimals) {
@@ -272,3 +287,5 @@ int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::
     printSummary(result, folder, out);
     return kExitOk;
 }
+
+}  // namespace korvane::cli

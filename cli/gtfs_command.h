@@ -5,6 +5,8 @@
 
 #include "cli/command_table.h"
 
+namespace korvane::cli {
+
 inline constexpr const char* kGtfsSynopsis =
     "gtfs FEED OUTDIR [--map FILE --world FILE --crs CRS] [--metres-per-pixel M]\n"
     "       [--routes ID,ID,...] [--attribution TEXT]";
@@ -24,3 +26,5 @@ inline constexpr const char* kGtfsSummary =
 // Turns a GTFS feed into a route database and a map (import/).
 int runGtfsCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
                    std::ostream& err);
+
+}  // namespace korvane::cli

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace korvane::cli {
+
 std::string formatDouble(double value) {
     if (std::isnan(value)) {
         return "nan";
@@ -117,3 +119,5 @@ void JsonWriter::appendQuoted(std::string_view value) {
     }
     m_text += '"';
 }
+
+}  // namespace korvane::cli

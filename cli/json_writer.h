@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace korvane::cli {
+
 // Compact JSON text, written member by member in the order the caller gives.
 //
 // Hand-written because the command line promises a number form that Qt's JSON classes do not
@@ -34,3 +36,8 @@ private:
 
 // The shortest decimal form that reads back to value; "inf", "-inf" or "nan" when not finite.
 std::string formatDouble(double value);
+
+}  // namespace korvane::cli
+
+// For the explain command, still global until it joins korvane::cli (see command_table.h).
+using korvane::cli::JsonWriter;

@@ -10,6 +10,8 @@
 #include "cli/command_table.h"
 #include "korvane_version.h"
 
+namespace korvane::cli {
+
 namespace {
 
 constexpr std::string_view kProgram = "korvane-cli";
@@ -196,3 +198,5 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     out.flush();
     return code;
 }
+
+}  // namespace korvane::cli

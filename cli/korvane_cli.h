@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane::cli {
+
 // The command line on the given words (args[0] being the program's name), reading standard input
 // from in: parses the options, loads the routes and settings, runs the command and returns the
 // exit code. Messages go to err, one a line, each starting with "korvane-cli: ".
@@ -11,3 +13,5 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
 
 // The text --help prints.
 std::string helpText();
+
+}  // namespace korvane::cli

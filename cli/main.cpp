@@ -4,6 +4,8 @@
 
 #include "cli/korvane_cli.h"
 
+using korvane::cli::runCli;
+
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv, argv + argc);

@@ -6,6 +6,13 @@
 #include "display/map_description.h"
 #include "display/map_image.h"
 
+namespace korvane::cli {
+
+using display::describeMapJson;
+using display::loadMapImage;
+using display::MapImage;
+using display::MapLoadResult;
+
 int runMapCommand(CliSession& /*session*/, std::span<const std::string> args, std::ostream& out,
                   std::ostream& err) {
     if (!expectArguments(*findCommand("map"), args, 1, err)) {
@@ -20,3 +27,5 @@ int runMapCommand(CliSession& /*session*/, std::span<const std::string> args, st
     out << describeMapJson(map) << '\n';
     return kExitOk;
 }
+
+}  // namespace korvane::cli

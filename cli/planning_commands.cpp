@@ -11,6 +11,8 @@
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 
+namespace korvane::cli {
+
 namespace {
 
 const Command& commandNamed(std::string_view name) {
@@ -242,3 +244,5 @@ int runBatchCommand(CliSession& session, std::span<const std::string> args, std:
     }
     return status;
 }
+
+}  // namespace korvane::cli

@@ -5,6 +5,8 @@
 
 #include "cli/command_table.h"
 
+namespace korvane::cli {
+
 // The commands that run one planning operation on the session and print one JSON object.
 int runTableCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
                     std::ostream& err);
@@ -23,3 +25,5 @@ int runRoutesCommand(CliSession& session, std::span<const std::string> args, std
 // the session (and so its CandidateTable) carries over from line to line.
 int runBatchCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
                     std::ostream& err);
+
+}  // namespace korvane::cli

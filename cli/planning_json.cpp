@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace korvane::cli {
+
 void writeRecord(JsonWriter& json, const RouteRecord& record) {
     json.beginObject();
     json.key("number").integer(record.number);
@@ -109,3 +111,5 @@ void writeCalls(JsonWriter& json, const std::vector<PresenterCall>& calls) {
     }
     json.endArray();
 }
+
+}  // namespace korvane::cli

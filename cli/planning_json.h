@@ -10,6 +10,8 @@
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
 
+namespace korvane::cli {
+
 // The JSON members of the command line, each exactly as its contract lists them.
 
 // {"number":n,"kind":k,"pointCount":c,"x":[30 integers],"y":[30 integers]}
@@ -34,3 +36,9 @@ void writeCandidateTable(JsonWriter& json, const CandidateTable& table, int32_t 
 
 // [["openRouteList"],["addRouteLine","27"],["drawTrip",3,false],["drawWholeRoute",3],...]
 void writeCalls(JsonWriter& json, const std::vector<PresenterCall>& calls);
+
+}  // namespace korvane::cli
+
+// For the explain command, still global until it joins korvane::cli (see command_table.h).
+using korvane::cli::writeCapture;
+using korvane::cli::writeSlot;

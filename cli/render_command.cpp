@@ -23,6 +23,22 @@
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 
+namespace korvane::cli {
+
+using display::ChangeTripDrawer;
+using display::clearOverlays;
+using display::createMapSurfaces;
+using display::kMaxMapPixels;
+using display::kMaxMapSide;
+using display::loadMapImage;
+using display::MapImage;
+using display::MapLoadResult;
+using display::MapSurfaces;
+using display::MapViewState;
+using display::OverlayDrawer;
+using display::releaseMapSurfaces;
+using display::ridePen;
+
 namespace {
 
 constexpr std::string_view kDefaultMap = "ff1.dat";
@@ -386,3 +402,5 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
     out << json.text() << '\n';
     return kExitOk;
 }
+
+}  // namespace korvane::cli

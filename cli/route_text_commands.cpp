@@ -8,6 +8,12 @@
 #include "display/map_image.h"
 #include "routes/route_text.h"
 
+namespace korvane::cli {
+
+using display::loadMapImage;
+using display::MapImage;
+using display::MapLoadResult;
+
 int runExportCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
                      std::ostream& err) {
     const Command& command = *findCommand("export");
@@ -64,3 +70,5 @@ int runImportCommand(CliSession&, std::span<const std::string> args, std::ostrea
     }
     return result.ok() ? kExitOk : kExitFailed;
 }
+
+}  // namespace korvane::cli

@@ -3,6 +3,8 @@
 #include <sstream>
 #include <vector>
 
+namespace korvane::desktop {
+
 namespace {
 
 std::vector<std::string> linesOf(std::string_view text) {
@@ -173,3 +175,5 @@ bool writeManPage(std::string_view helpText, std::string_view pageTemplate,
     replaceAll(page, "@VERSION@", std::string(version));
     return true;
 }
+
+}  // namespace korvane::desktop

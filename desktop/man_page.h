@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+namespace korvane::desktop {
+
 // The manual page of korvane-cli, made from the text of its --help so that every option and
 // command the program has is on the page, in the program's own words.
 
@@ -14,3 +16,5 @@ std::string roffEscaped(std::string_view text);
 // Fails (returns false, with what is wrong in `why`) when the help text lacks one of its parts.
 bool writeManPage(std::string_view helpText, std::string_view pageTemplate,
                   std::string_view version, std::string& page, std::string& why);
+
+}  // namespace korvane::desktop

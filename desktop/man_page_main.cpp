@@ -10,6 +10,9 @@
 #include "files/regular_file.h"
 #include "korvane_version.h"
 
+using korvane::cli::helpText;
+using korvane::desktop::writeManPage;
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: korvane-cli-man-page TEMPLATE OUT\n");

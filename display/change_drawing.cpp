@@ -4,6 +4,8 @@
 
 #include "display/overlay_drawing.h"
 
+namespace korvane::display {
+
 namespace {
 
 // A change point is a route sample, whole pixels; truncated as the drawing truncates captures.
@@ -27,3 +29,5 @@ void ChangeTripDrawer::drawChangeTrip(const ChangeTrip& trip, bool withWholeRout
     OverlayDrawer(m_routes, m_surfaces, secondLeg, m_repaint)
         .drawTrip(trip.secondRoute, trip.changeOn, trip.alighting, withWholeRoutes);
 }
+
+}  // namespace korvane::display

@@ -6,6 +6,8 @@
 #include "planning/change_search.h"
 #include "routes/route_table.h"
 
+namespace korvane::display {
+
 // Draws trips with one change on the working surface with the trip pens, as two direct trips
 // that meet at the change:
 //
@@ -31,3 +33,5 @@ private:
     const MapViewState& m_view;
     RepaintRequest m_repaint;
 };
+
+}  // namespace korvane::display

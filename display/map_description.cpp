@@ -1,5 +1,7 @@
 #include "display/map_description.h"
 
+namespace korvane::display {
+
 // Six integers in a fixed member order: written directly, since Qt's JSON writer would sort the
 // members by name.
 std::string describeMapJson(const MapImage& map) {
@@ -9,3 +11,5 @@ std::string describeMapJson(const MapImage& map) {
            ",\"bfOffBits\":" + std::to_string(map.bfOffBits) +
            ",\"paletteEntries\":" + std::to_string(map.palette.size()) + "}";
 }
+
+}  // namespace korvane::display

@@ -9,6 +9,8 @@
 
 #include "files/regular_file.h"
 
+namespace korvane::display {
+
 namespace {
 
 constexpr uint32_t kFileHeaderBytes = 14;
@@ -375,3 +377,5 @@ MapLoadResult loadMapImage(MapImage& map, const std::filesystem::path& file) {
     }
     return loadMapImage(map, std::as_bytes(std::span(read.data.data(), read.data.size())));
 }
+
+}  // namespace korvane::display

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane::display {
+
 // One colour of the map's colour table, as the logical palette of the map surfaces holds it.
 struct PaletteEntry {
     uint8_t red = 0, green = 0, blue = 0, flags = 0;  // flags is always 0
@@ -57,3 +59,5 @@ MapLoadResult loadMapImage(MapImage& map, std::span<const std::byte> fileBytes);
 
 // The same for a file, read whole once; a file that cannot be opened or read is refused.
 MapLoadResult loadMapImage(MapImage& map, const std::filesystem::path& file);
+
+}  // namespace korvane::display

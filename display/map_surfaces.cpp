@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+namespace korvane::display {
+
 namespace {
 
 MapLoadResult noMemory(int32_t width, int32_t height) {
@@ -84,3 +86,5 @@ QRect clearOverlays(MapSurfaces& surfaces) {
 void releaseMapSurfaces(MapSurfaces& surfaces) {
     surfaces = MapSurfaces{};
 }
+
+}  // namespace korvane::display

@@ -9,6 +9,8 @@
 
 class QPainter;
 
+namespace korvane::display {
+
 // What the map window shows and where the trip query's two points are; the shell owns the one
 // instance and moves the scroll offsets.
 struct MapViewState {
@@ -42,3 +44,5 @@ QRect clearOverlays(MapSurfaces& surfaces);
 
 // Frees both surfaces.
 void releaseMapSurfaces(MapSurfaces& surfaces);
+
+}  // namespace korvane::display

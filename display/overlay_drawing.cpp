@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+namespace korvane::display {
+
 QPen walkPen() {
     // Round ends and joins: what a pen wider than 1 pixel has unless asked otherwise.
     return QPen(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -195,3 +197,5 @@ void OverlayDrawer::showDrawn(const QRect& mapArea) {
         m_repaint(mapArea.translated(-m_view.scrollX, -m_view.scrollY));
     }
 }
+
+}  // namespace korvane::display

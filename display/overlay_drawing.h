@@ -8,6 +8,8 @@
 #include "planning/capture.h"
 #include "routes/route_table.h"
 
+namespace korvane::display {
+
 // The walking legs: red, 2 pixels wide. The pen was asked for dashed, but a dashed pen wider
 // than 1 pixel draws solid, so the legs are told from the ride by their colour alone.
 QPen walkPen();
@@ -76,3 +78,5 @@ private:
     const MapViewState& m_view;
     RepaintRequest m_repaint;
 };
+
+}  // namespace korvane::display

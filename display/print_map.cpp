@@ -12,6 +12,8 @@
 #include <cmath>
 #include <initializer_list>
 
+namespace korvane::display {
+
 namespace {
 
 // The page layout, in layout units.
@@ -253,3 +255,5 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
     painter.end();
     return 0;
 }
+
+}  // namespace korvane::display

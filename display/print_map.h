@@ -12,6 +12,8 @@
 class QImage;
 class QPrinter;
 
+namespace korvane::display {
+
 // How printing tells the passenger what went wrong: one plain sentence with a caption. The shell
 // shows it in a message box owned by the map window with the button OK; tests record it.
 class PrintMessages {
@@ -103,3 +105,5 @@ struct MapPrintout {
 // When the page cannot be started (the print job does not open), nothing is drawn or reported.
 int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& messages,
              const QString& whyNoPrinter = {});
+
+}  // namespace korvane::display

@@ -14,6 +14,8 @@
 #include "fuzz/fuzz_targets.h"
 #include "routes/route_writer.h"
 
+using korvane::cli::runCli;
+
 namespace {
 
 // Three routes across a 200 x 200 pixel town, one that may be ridden both ways and two with

@@ -24,6 +24,8 @@
 #include "import/csv_reader.h"
 #include "import/gtfs_feed.h"
 
+using namespace korvane::gtfs;
+
 namespace {
 
 // The tables the input's pieces become, in this order; what follows a seventh break is left out.

@@ -13,6 +13,8 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
 
+using namespace korvane::display;
+
 namespace {
 
 // Maps up to 16384 x 16384 pixels are accepted and take two surfaces of up to 1 GiB each; such

@@ -21,6 +21,14 @@
 #include "mapdraw/palette_mapper.h"
 #include "mapdraw/paletted_bmp.h"
 
+namespace korvane::gtfs {
+
+using mapdraw::encodePalettedBmp;
+using mapdraw::loadMapFonts;
+using mapdraw::MapFonts;
+using mapdraw::PaletteMapper;
+using mapdraw::Rgb;
+
 namespace {
 
 // The map's colours. The window draws trips over the map in green (riding), red (walking) and
@@ -914,3 +922,5 @@ Result<std::string> drawCityMap(const CityMapContent& content, const std::string
     image = QImage();
     return encodePalettedBmp(content.width, content.height, 8, palette, indices);
 }
+
+}  // namespace korvane::gtfs

@@ -5,6 +5,8 @@
 #include "files/result.h"
 #include "import/line_simplify.h"
 
+namespace korvane::gtfs {
+
 // What the drawn city map shows, all in map pixels.
 struct MapStop {
     PixelPoint at;
@@ -37,3 +39,5 @@ struct CityMapContent {
 // DejaVuSans-Bold.ttf; without them the application's default font is used. Fails, saying why,
 // when the map has no pixels or its image cannot be made.
 Result<std::string> drawCityMap(const CityMapContent& content, const std::string& fontFolder);
+
+}  // namespace korvane::gtfs

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+namespace korvane::gtfs {
+
 namespace {
 
 bool isBlank(char c) {
@@ -331,3 +333,5 @@ std::string csvField(std::string_view text) {
     }
     return out + "\"";
 }
+
+}  // namespace korvane::gtfs

@@ -9,6 +9,8 @@
 
 #include "files/result.h"
 
+namespace korvane::gtfs {
+
 // One table of a GTFS feed, read by the feed's CSV rules (RFC 4180): fields separated by commas,
 // a field in double quotes may hold commas, line breaks and doubled quotes; lines end in LF or
 // CR LF; a UTF-8 byte-order mark before the header is dropped; columns are found by their header
@@ -100,3 +102,5 @@ private:
 // holds a comma, a quote or a line break, else as it is. Beside the reader because neither Qt nor
 // the standard library writes CSV either.
 std::string csvField(std::string_view text);
+
+}  // namespace korvane::gtfs

@@ -11,6 +11,8 @@
 
 #include "files/number_text.h"
 
+namespace korvane::gtfs {
+
 namespace {
 
 // A line's number: blanks before it, blanks and the CR of a CR LF line end after it.
@@ -196,3 +198,5 @@ double surfaceMetres(GeoPoint a, GeoPoint b) {
     geod_inverse(&wgs84, a.lat, a.lon, b.lat, b.lon, &metres, nullptr, nullptr);
     return metres;
 }
+
+}  // namespace korvane::gtfs

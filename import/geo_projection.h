@@ -7,6 +7,8 @@
 #include "files/result.h"
 #include "import/gtfs_feed.h"
 
+namespace korvane::gtfs {
+
 // An ESRI world file: the affine map from pixels to the coordinates of a reference system, as GIS
 // programs keep it beside an image. (col, row) is the centre of a pixel, (0, 0) the top-left one:
 //   x = a * col + b * row + c
@@ -59,3 +61,5 @@ std::string localProjectionDefinition(GeoPoint centre);
 
 // Distance on the earth's surface (the WGS 84 ellipsoid, through PROJ's geodesics), metres.
 double surfaceMetres(GeoPoint a, GeoPoint b);
+
+}  // namespace korvane::gtfs

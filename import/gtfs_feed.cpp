@@ -21,6 +21,8 @@
 #include "import/csv_reader.h"
 #include "import/shown_text.h"
 
+namespace korvane::gtfs {
+
 namespace {
 
 constexpr std::array<std::string_view, 7> kTables = {"agency.txt",    "feed_info.txt", "routes.txt",
@@ -768,3 +770,5 @@ Result<GtfsFeed> loadGtfsFeed(const std::filesystem::path& feed, const FeedLimit
     Budget budget(escapedText(feed.string()), limits.maxBytes, progress);
     return Parser(**source, budget).run();
 }
+
+}  // namespace korvane::gtfs

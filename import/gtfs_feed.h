@@ -9,6 +9,8 @@
 
 #include "files/result.h"
 
+namespace korvane::gtfs {
+
 // A point on the earth in WGS 84 degrees, as GTFS gives it.
 struct GeoPoint {
     double lon = 0;  // degrees east, -180 to 180
@@ -72,3 +74,5 @@ using FeedProgress =
 // names the file and line of the bad input ("trips.txt:12: ...").
 Result<GtfsFeed> loadGtfsFeed(const std::filesystem::path& feed, const FeedLimits& limits = {},
                               const FeedProgress& progress = {});
+
+}  // namespace korvane::gtfs

@@ -21,6 +21,12 @@
 #include "routes/route_table.h"
 #include "routes/route_writer.h"
 
+namespace korvane::gtfs {
+
+using display::loadMapImage;
+using display::MapImage;
+using display::MapLoadResult;
+
 namespace {
 
 constexpr size_t kMaxWarnings = 20;         // stray points named one by one; the rest counted
@@ -1514,3 +1520,5 @@ Status writeImportFiles(const std::filesystem::path& folder,
     }
     return {};
 }
+
+}  // namespace korvane::gtfs

@@ -11,6 +11,8 @@
 #include "import/gtfs_feed.h"
 #include "import/line_simplify.h"
 
+namespace korvane::gtfs {
+
 // Turns a GTFS feed into the files Korvane reads: the route database Bus.tx2 and the map ff1.dat,
 // with the map's world file ff1.wld, its reference system ff1.prj, routes-mapping.csv, the named
 // stops in places.csv, the city's name and opening view in city.ini, and skipped.csv.
@@ -122,3 +124,5 @@ std::string routeLabel(const GtfsRoute& route);
 
 // Natural order of names: runs of digits compare as numbers ("9" before "10"), the rest bytewise.
 bool naturalLess(std::string_view a, std::string_view b);
+
+}  // namespace korvane::gtfs

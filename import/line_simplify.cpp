@@ -6,6 +6,8 @@
 #include <queue>
 #include <utility>
 
+namespace korvane::gtfs {
+
 namespace {
 
 struct Foot {
@@ -284,3 +286,5 @@ std::vector<PixelPoint> thinLine(const std::vector<PixelPoint>& line, double tol
     }
     return out;
 }
+
+}  // namespace korvane::gtfs

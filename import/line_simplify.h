@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+namespace korvane::gtfs {
+
 // A point of a projected line, in map pixels (not yet rounded).
 struct PixelPoint {
     double x = 0;
@@ -48,3 +50,5 @@ struct LinePosition {
     double along = 0;     // from the first point, along the line
 };
 LinePosition locateOnLine(const std::vector<PixelPoint>& line, PixelPoint p);
+
+}  // namespace korvane::gtfs

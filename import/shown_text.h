@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+namespace korvane::gtfs {
+
 // Text from a feed or a file as a message may show it on a terminal: control characters (below
 // 0x20, and DEL) become "\xHH" and a backslash becomes "\\", so that nothing a file holds can
 // move the cursor, change colours or retitle the terminal. Other bytes (UTF-8 included) stay.
@@ -23,3 +25,5 @@ inline std::string escapedText(std::string_view text) {
     }
     return out;
 }
+
+}  // namespace korvane::gtfs

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+namespace korvane::mapdraw {
+
 Result<MapFonts> loadMapFonts(const QString& folder) {
     MapFonts fonts;
     for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf"}) {
@@ -19,3 +21,5 @@ Result<MapFonts> loadMapFonts(const QString& folder) {
     }
     return fonts;
 }
+
+}  // namespace korvane::mapdraw

@@ -4,6 +4,8 @@
 
 #include "files/result.h"
 
+namespace korvane::mapdraw {
+
 // The typeface of the map, loaded from its font files rather than taken from whatever the system
 // offers, so that the map comes out the same wherever it is built.
 struct MapFonts {
@@ -13,3 +15,5 @@ struct MapFonts {
 // Loads DejaVuSans.ttf, DejaVuSans-Bold.ttf and DejaVuSans-Oblique.ttf from `folder` into the
 // application's fonts. Needs a QGuiApplication. A failure names the file.
 Result<MapFonts> loadMapFonts(const QString& folder);
+
+}  // namespace korvane::mapdraw

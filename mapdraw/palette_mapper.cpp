@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace korvane::mapdraw {
+
 PaletteMapper::PaletteMapper(std::span<const Rgb> palette)
     : m_palette(palette.begin(), palette.end()) {}
 
@@ -25,3 +27,5 @@ uint8_t PaletteMapper::nearest(Rgb colour) {
     m_cache.emplace(key, static_cast<uint8_t>(best));
     return static_cast<uint8_t>(best);
 }
+
+}  // namespace korvane::mapdraw

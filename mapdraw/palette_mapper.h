@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace korvane::mapdraw {
+
 // A colour of a paletted map, 8 bits a channel.
 struct Rgb {
     uint8_t r = 0;
@@ -24,3 +26,5 @@ private:
     std::vector<Rgb> m_palette;
     std::unordered_map<uint32_t, uint8_t> m_cache;  // a lookup only: its order never matters
 };
+
+}  // namespace korvane::mapdraw

@@ -1,5 +1,7 @@
 #include "mapdraw/paletted_bmp.h"
 
+namespace korvane::mapdraw {
+
 namespace {
 
 void put16(std::string& out, uint32_t v) {
@@ -78,3 +80,5 @@ Result<std::string> encodePalettedBmp(int width, int height, int bitsPerPixel,
     }
     return out;
 }
+
+}  // namespace korvane::mapdraw

@@ -6,6 +6,8 @@
 #include "files/result.h"
 #include "mapdraw/palette_mapper.h"
 
+namespace korvane::mapdraw {
+
 // The bytes of an uncompressed palettised Windows bitmap in exactly the layout the map reader
 // expects: a 14-byte file header, a 40-byte BITMAPINFOHEADER, a full colour table right behind it
 // (256 entries at 8 bits a pixel, 16 at 4, so the pixel rows start at byte 1078 or 118), then the
@@ -19,3 +21,5 @@
 Result<std::string> encodePalettedBmp(int width, int height, int bitsPerPixel,
                                       std::span<const Rgb> palette,
                                       std::span<const uint8_t> indices);
+
+}  // namespace korvane::mapdraw

@@ -9,6 +9,8 @@
 #include "shell/icons.h"
 #include "shell/static_controls.h"
 
+namespace korvane::shell {
+
 namespace {
 
 constexpr int kIconId = 2;
@@ -76,3 +78,5 @@ AboutDialog::AboutDialog(QWidget* mapWindow) : PopupDialog(mapWindow) {
     frame->lower();
     makeControlsTransparentForMouse();
 }
+
+}  // namespace korvane::shell

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <cstdio>
 
+namespace korvane::shell {
+
 namespace {
 
 // A path is a string of bytes that need not be valid UTF-8: each byte travels through the
@@ -136,3 +138,5 @@ bool isRuntimeFolderDefaultNote(QtMsgType type, const QString& message) {
 void quietenRuntimeFolderDefaultNote() {
     qInstallMessageHandler(&writeMessage);
 }
+
+}  // namespace korvane::shell

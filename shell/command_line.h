@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace korvane::shell {
+
 // What the program's command line asks for.
 struct StartRequest {
     enum class Action {
@@ -49,3 +51,5 @@ bool isRuntimeFolderDefaultNote(QtMsgType type, const QString& message);
 // Installs, for the rest of the run, a message handler that drops that one note and writes
 // every other message as Qt does by default.
 void quietenRuntimeFolderDefaultNote();
+
+}  // namespace korvane::shell

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+namespace korvane::shell {
+
 namespace {
 
 // A 1-bit bitmap of the picture's size with a 1 (Qt::color1) where the test holds.
@@ -42,3 +44,5 @@ QCursor mapCursor() {
 QCursor destinationCursor() {
     return cursorFromPicture(QStringLiteral(":/pictures/cursor131.png"));
 }
+
+}  // namespace korvane::shell

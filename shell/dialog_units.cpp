@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+namespace korvane::shell {
+
 namespace {
 
 // The average width of the Latin letters, rounded to the nearest pixel: the base width that
@@ -45,3 +47,5 @@ QFont dialogFont(int pointSize) {
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
+
+}  // namespace korvane::shell

@@ -2,6 +2,8 @@
 #include <QFont>
 #include <QRect>
 
+namespace korvane::shell {
+
 // Dialog layouts are given in dialog units: a quarter of the dialog font's average character
 // width horizontally and an eighth of its height vertically, so that a dialog scales with its font.
 class DialogUnits {
@@ -20,3 +22,5 @@ private:
 // The sans-serif font of the given point size that the dialogs use (they were laid out for a
 // sans-serif bitmap font that Linux does not have).
 QFont dialogFont(int pointSize);
+
+}  // namespace korvane::shell

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace korvane::shell {
+
 namespace {
 
 std::string environment(const char* name) {
@@ -57,3 +59,5 @@ DisplayGuard::~DisplayGuard() {
     qInstallMessageHandler(m_previous);
     outerHandler = nullptr;
 }
+
+}  // namespace korvane::shell

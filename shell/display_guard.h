@@ -2,6 +2,8 @@
 #include <QtGlobal>
 #include <string>
 
+namespace korvane::shell {
+
 // The exit code of a run that finds no display to open the map window on.
 inline constexpr int kNoDisplayExitCode = 3;
 
@@ -23,3 +25,5 @@ public:
 private:
     QtMessageHandler m_previous;
 };
+
+}  // namespace korvane::shell

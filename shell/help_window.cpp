@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace korvane::shell {
+
 namespace {
 
 constexpr int kPreferredWidth = 520;
@@ -110,3 +112,5 @@ void openHelp(QWidget* mapWindow) {
     }
     help->showContents();
 }
+
+}  // namespace korvane::shell

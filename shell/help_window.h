@@ -4,6 +4,8 @@
 
 class QTextBrowser;
 
+namespace korvane::shell {
+
 // The help: Russian pages among the program's resources, read in a window of their own beside
 // the map window. The program opens it and never closes it; the passenger closes it when done.
 class HelpWindow : public QWidget {
@@ -29,3 +31,5 @@ QUrl helpContentsUrl();
 // Opens the help at its contents in the help window, placed beside the map window the first
 // time and reused afterwards (the command "Справка" and F1).
 void openHelp(QWidget* mapWindow);
+
+}  // namespace korvane::shell

@@ -3,6 +3,8 @@
 #include <QSize>
 #include <QString>
 
+namespace korvane::shell {
+
 QIcon mapWindowIcon() {
     QIcon icon;
     icon.addFile(QStringLiteral(":/pictures/icon107-32.png"), QSize(32, 32));
@@ -16,3 +18,5 @@ QIcon programIcon() {
     icon.addFile(QStringLiteral(":/pictures/icon107-16.png"), QSize(16, 16));
     return icon;
 }
+
+}  // namespace korvane::shell

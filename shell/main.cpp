@@ -26,6 +26,31 @@
 #include "shell/splash_dialog.h"
 #include "shell/world_file.h"
 
+using korvane::display::loadMapImage;
+using korvane::display::MapImage;
+using korvane::display::MapLoadResult;
+using korvane::shell::destinationCursor;
+using korvane::shell::DisplayGuard;
+using korvane::shell::displayNamed;
+using korvane::shell::fallbackCityFolders;
+using korvane::shell::firstCityFolder;
+using korvane::shell::helpText;
+using korvane::shell::kBadUsageExitCode;
+using korvane::shell::kNoDisplayExitCode;
+using korvane::shell::mapCursor;
+using korvane::shell::MapCursors;
+using korvane::shell::MapWindow;
+using korvane::shell::parseStartArguments;
+using korvane::shell::quietenRuntimeFolderDefaultNote;
+using korvane::shell::readRouteLongNames;
+using korvane::shell::readWorldFileScale;
+using korvane::shell::RouteFileProblem;
+using korvane::shell::routeFileProblem;
+using korvane::shell::routeFileProblemLine;
+using korvane::shell::showRouteFileProblem;
+using korvane::shell::SplashDialog;
+using korvane::shell::StartRequest;
+
 namespace {
 
 constexpr const char* kMapFile = "ff1.dat";

@@ -3,6 +3,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+namespace korvane::shell {
+
+using display::MapSurfaces;
+using display::MapViewState;
+using display::paintMapView;
+
 MapCanvas::MapCanvas(MapSurfaces& surfaces, MapViewState& view, QWidget* parent)
     : QWidget(parent), m_surfaces(surfaces), m_view(view) {
     // Every paint covers the whole widget, so Qt need not erase it first.
@@ -19,3 +25,5 @@ void MapCanvas::paintEvent(QPaintEvent* /*event*/) {
     painter.fillRect(rect(), palette().color(QPalette::Base));
     paintMapView(painter, m_surfaces, m_view);
 }
+
+}  // namespace korvane::shell

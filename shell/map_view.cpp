@@ -4,6 +4,11 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+namespace korvane::shell {
+
+using display::MapSurfaces;
+using display::MapViewState;
+
 MapView::MapView(MapSurfaces& surfaces, MapViewState& state, MapViewInput& input, QWidget* parent)
     : MapCanvas(surfaces, state, parent), m_input(input) {}
 
@@ -63,3 +68,5 @@ void MapView::wheelEvent(QWheelEvent* event) {
     m_input.wheel(*event);
     event->accept();
 }
+
+}  // namespace korvane::shell

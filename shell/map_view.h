@@ -6,6 +6,8 @@
 
 class QWheelEvent;
 
+namespace korvane::shell {
+
 // Where the map view sends the pointer and the wheel: the map window's handlers.
 class MapViewInput {
 public:
@@ -34,7 +36,7 @@ public:
     static constexpr QRgb kStartMarkerColour = qRgb(0, 0, 255);
     static constexpr int kStartMarkerRadius = 5;  // map pixels from the start to the ring's middle
 
-    MapView(MapSurfaces& surfaces, MapViewState& state, MapViewInput& input,
+    MapView(display::MapSurfaces& surfaces, display::MapViewState& state, MapViewInput& input,
             QWidget* parent = nullptr);
 
     // The start to mark (map coordinates), or none; repaints when it changes.
@@ -53,3 +55,5 @@ private:
     MapViewInput& m_input;
     std::optional<MapPoint> m_startMarker;
 };
+
+}  // namespace korvane::shell

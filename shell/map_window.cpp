@@ -27,6 +27,21 @@
 #include "shell/parameters_dialog.h"
 #include "shell/trip_tooltip.h"
 
+namespace korvane::shell {
+
+using display::ChangeTripDrawer;
+using display::clearOverlays;
+using display::createMapSurfaces;
+using display::MapImage;
+using display::MapLoadResult;
+using display::MapPrintout;
+using display::openDefaultPrinter;
+using display::OverlayDrawer;
+using display::printMap;
+using display::PrintMessages;
+using display::releaseMapSurfaces;
+using display::ridePen;
+
 namespace {
 
 // A message box's caption as given, but for an empty one: Qt replaces an empty window title by
@@ -632,3 +647,5 @@ void MapWindow::closeEvent(QCloseEvent* event) {
         QCoreApplication::exit(0);
     }
 }
+
+}  // namespace korvane::shell

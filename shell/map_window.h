@@ -23,6 +23,8 @@
 class QAction;
 class QScrollBar;
 
+namespace korvane::shell {
+
 // The two pointer shapes over the map: the map cursor, and the destination cursor shown while a
 // trip query waits for its second click.
 struct MapCursors {
@@ -53,8 +55,8 @@ public:
     // from the loaded map image (whose file contents are released here). The Parameters dialog
     // saves the search settings to settingsFile. Gives no window, and the reason, when the
     // surfaces cannot be made.
-    static std::unique_ptr<MapWindow> create(const PlanningState& planning, MapImage& image,
-                                             const MapCursors& cursors,
+    static std::unique_ptr<MapWindow> create(const PlanningState& planning,
+                                             display::MapImage& image, const MapCursors& cursors,
                                              std::filesystem::path settingsFile,
                                              std::string& failure);
     ~MapWindow() override;
@@ -69,7 +71,7 @@ public:
     void aboutCommand();       // "&About ...", Alt+"/", Alt+"?"
 
     // What tests and the other windows look at.
-    const MapViewState& viewState() const { return m_state; }
+    const display::MapViewState& viewState() const { return m_state; }
     const PlanningState& planning() const { return m_planning; }
     const ListFlags& listFlags() const { return m_planning.flags; }
     const CandidateTable& candidates() const { return m_planning.candidates; }
@@ -77,7 +79,7 @@ public:
     // list holds them while listFlags().contents is changeTrips. Only the first is drawn until a
     // line is chosen.
     const ChangeTable& changeTrips() const { return m_planning.changes; }
-    const MapSurfaces& surfaces() const { return m_surfaces; }
+    const display::MapSurfaces& surfaces() const { return m_surfaces; }
     MapView* mapView() const { return m_view; }
     QScrollBar* verticalBar() const { return m_verticalBar; }
     QScrollBar* horizontalBar() const { return m_horizontalBar; }
@@ -125,7 +127,7 @@ private:
 
     MapWindow(const PlanningState& planning, const MapCursors& cursors,
               std::filesystem::path settingsFile);
-    MapLoadResult build(MapImage& image);
+    display::MapLoadResult build(display::MapImage& image);
     void setUpMenu();
     void setUpScrollBar(ScrollAxis& axis);
     void fitScrollRange(ScrollAxis& axis);
@@ -152,8 +154,8 @@ private:
     const MapCursors m_cursors;
     const std::filesystem::path m_settingsFile;
 
-    MapSurfaces m_surfaces;
-    MapViewState m_state{};
+    display::MapSurfaces m_surfaces;
+    display::MapViewState m_state{};
     bool m_surfacesMade = false;
     std::optional<double> m_metresPerPixel;
     RouteNames m_routeNames;
@@ -164,6 +166,8 @@ private:
     QScrollBar* m_horizontalBar = nullptr;
     ScrollAxis m_vertical;
     ScrollAxis m_horizontal;
-    std::unique_ptr<OverlayDrawer> m_drawer;
+    std::unique_ptr<display::OverlayDrawer> m_drawer;
     std::unique_ptr<ShellPresenter> m_presenter;
 };
+
+}  // namespace korvane::shell

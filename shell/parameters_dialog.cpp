@@ -11,6 +11,8 @@
 #include "shell/dialog_units.h"
 #include "shell/static_controls.h"
 
+namespace korvane::shell {
+
 namespace {
 
 bool isDigit(QChar character) {
@@ -278,3 +280,5 @@ QString ParametersDialog::saveFailureText() {
         "Параметры действуют до выхода из программы, но в файл настроек не "
         "записаны.");
 }
+
+}  // namespace korvane::shell

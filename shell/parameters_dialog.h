@@ -8,6 +8,8 @@
 
 #include "settings/search_settings.h"
 
+namespace korvane::shell {
+
 // The Parameters dialog ("Параметры"): the four search settings in edit fields,
 // with OK, Cancel and RESET. It opens at the top-left corner of the map window's client area.
 // On opening it reads the settings file again and shows what it holds, so that a file edited
@@ -62,3 +64,5 @@ private:
 // 32-bit range. Anything else, the empty text, a lone "-" and "12abc" included, is not a number
 // and gives 0, and so does a number too large for 32 bits.
 int32_t fieldValue(const QString& text);
+
+}  // namespace korvane::shell

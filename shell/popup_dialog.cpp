@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
+namespace korvane::shell {
+
 PopupDialog::PopupDialog(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_client(new QWidget(this)) {
     setModal(true);
@@ -54,3 +56,5 @@ void PopupDialog::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     qDrawWinPanel(&painter, rect(), palette(), false);
 }
+
+}  // namespace korvane::shell

@@ -7,6 +7,8 @@ class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
 
+namespace korvane::shell {
+
 // A modal window without a caption, centred in the work area of its owner's screen, that closes
 // on a left click anywhere on it, on Enter and on Esc: the frame of the splash and the About
 // window. Its controls stand on the client area, which a raised dialog edge surrounds.
@@ -34,3 +36,5 @@ protected:
 private:
     QWidget* m_client;
 };
+
+}  // namespace korvane::shell

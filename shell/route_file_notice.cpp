@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+namespace korvane::shell {
+
 RouteFileProblem routeFileProblem(const RouteFileCheck& check) {
     // What is there instead, in the words the other readers use, so that the passenger learns
     // why the file was passed over, not only that it was.
@@ -53,3 +55,5 @@ void showRouteFileProblem(QWidget* owner, const RouteFileProblem& problem, const
                     QMessageBox::Ok, owner);
     box.exec();
 }
+
+}  // namespace korvane::shell

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace korvane::shell {
+
 // Why the route database cannot be read (a missing file, something that is not a regular file,
 // a file the program may not open) in the words the passenger is told it in. The program still
 // starts, with the empty table.
@@ -24,3 +26,5 @@ QString routeFileProblemLine(const RouteFileProblem& problem, const QString& fil
 // The message box owned by the map window that says the same; waits for OK.
 void showRouteFileProblem(QWidget* owner, const RouteFileProblem& problem, const QString& file,
                           const QString& directory);
+
+}  // namespace korvane::shell

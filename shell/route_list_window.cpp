@@ -13,6 +13,8 @@
 
 #include "shell/dialog_units.h"
 
+namespace korvane::shell {
+
 namespace {
 
 // The window's layout in dialog units, with its 8-point font: 36 x 163, the list box at 4,4 with
@@ -243,3 +245,5 @@ void RouteListWindow::closeEvent(QCloseEvent* event) {
     // The user has no way to close the list; it goes with the map window at the end of the run.
     event->ignore();
 }
+
+}  // namespace korvane::shell

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 
+namespace korvane::shell {
+
 // The list box of the route list window: route numbers in the order added, never sorted. A press
 // of the left button on a line, or a move of the current line by keyboard (or by dragging over
 // the lines with the left button), is a choice of that line; pressing the current line again
@@ -78,3 +80,5 @@ private:
     int m_linesHeight = 0;  // all lines one under the other
     int m_widestAllowed;
 };
+
+}  // namespace korvane::shell

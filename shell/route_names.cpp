@@ -8,6 +8,10 @@
 #include "import/csv_reader.h"
 #include "routes/route_table.h"
 
+namespace korvane::shell {
+
+using gtfs::CsvReader;
+
 namespace {
 
 constexpr uint64_t kLargestMappingFile = uint64_t{1} << 20;
@@ -47,3 +51,5 @@ RouteNames readRouteLongNames(const std::filesystem::path& file) {
     const std::optional<std::string> text = readWholeFile(file, kLargestMappingFile);
     return text ? routeLongNames(*text) : RouteNames{};
 }
+
+}  // namespace korvane::shell

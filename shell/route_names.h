@@ -5,6 +5,8 @@
 #include <map>
 #include <string_view>
 
+namespace korvane::shell {
+
 // The long names of a city's routes ("Вокзал — Университет"), by route number: both directions
 // of a route share its number and its name.
 using RouteNames = std::map<int32_t, QString>;
@@ -20,3 +22,5 @@ RouteNames routeLongNames(std::string_view csvText);
 // names take a few tens of kilobytes); anything else (missing, a folder, a device, too large,
 // unreadable) gives no names.
 RouteNames readRouteLongNames(const std::filesystem::path& file);
+
+}  // namespace korvane::shell

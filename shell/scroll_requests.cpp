@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace korvane::shell {
+
 namespace {
 
 // Positions are computed in 64 bits: a thumb near the top of its range plus a view size must not
@@ -64,3 +66,5 @@ int32_t WheelSteps::pixels(int32_t delta) {
     m_left = static_cast<int32_t>(turned % kWheelDivisor);
     return static_cast<int32_t>(-(turned / kWheelDivisor));
 }
+
+}  // namespace korvane::shell

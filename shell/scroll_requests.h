@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace korvane::shell {
+
 // What a scroll bar asks of the map view, whatever gesture produced it (arrow, groove, thumb,
 // keyboard or the bar's context menu). The map window translates the toolkit's slider actions
 // into these; the arithmetic below is the same for both bars.
@@ -53,3 +55,5 @@ public:
 private:
     int32_t m_left = 0;  // eighths of a degree not yet turned into a pixel, same sign as the turn
 };
+
+}  // namespace korvane::shell

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace korvane::shell {
+
+using display::OverlayDrawer;
+
 ShellPresenter::ShellPresenter(OverlayDrawer& drawer,
                                std::function<RouteListWindow*()> createRouteList)
     : m_drawer(drawer), m_createRouteList(std::move(createRouteList)) {}
@@ -32,3 +36,5 @@ void ShellPresenter::addRouteLine(std::string_view text) {
         m_routeList->addLine(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     }
 }
+
+}  // namespace korvane::shell

@@ -5,12 +5,15 @@
 #include "planning/presenter.h"
 #include "shell/route_list_window.h"
 
+namespace korvane::shell {
+
 // The presentation operations of the running program: trips and routes are drawn over the map by
 // the overlay drawer, route numbers go to the route list window. The list window is made by the
 // given function on the first openRouteList; until then the list operations do nothing.
 class ShellPresenter final : public Presenter {
 public:
-    ShellPresenter(OverlayDrawer& drawer, std::function<RouteListWindow*()> createRouteList);
+    ShellPresenter(display::OverlayDrawer& drawer,
+                   std::function<RouteListWindow*()> createRouteList);
 
     void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
                   bool withWholeRoute) override;
@@ -22,7 +25,9 @@ public:
     RouteListWindow* routeList() const { return m_routeList; }  // null until first opened
 
 private:
-    OverlayDrawer& m_drawer;
+    display::OverlayDrawer& m_drawer;
     std::function<RouteListWindow*()> m_createRouteList;
     RouteListWindow* m_routeList = nullptr;  // owned by the map window
 };
+
+}  // namespace korvane::shell

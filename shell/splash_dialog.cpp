@@ -9,6 +9,8 @@
 #include "shell/dialog_units.h"
 #include "shell/static_controls.h"
 
+namespace korvane::shell {
+
 SplashDialog::SplashDialog(QWidget* mapWindow) : PopupDialog(mapWindow), m_timer(new QTimer(this)) {
     const QFont font = dialogFont(10);
     setFont(font);
@@ -48,3 +50,5 @@ void SplashDialog::showEvent(QShowEvent* event) {
         m_timer->start();
     }
 }
+
+}  // namespace korvane::shell

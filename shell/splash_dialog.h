@@ -6,6 +6,8 @@
 class QShowEvent;
 class QTimer;
 
+namespace korvane::shell {
+
 // The splash window: our picture of Korvane filling a window without a caption,
 // centred on the screen, with the line "Base Version: ноябрь 2002" over its lower right part.
 // It closes two seconds after it is shown, on Enter or Esc, or on a left click on it. The shell
@@ -23,3 +25,5 @@ protected:
 private:
     QTimer* m_timer;
 };
+
+}  // namespace korvane::shell

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace korvane::shell {
+
 namespace {
 
 // Whether the label's wrapped text fits the given width within the given height.
@@ -52,3 +54,5 @@ QLabel* addStaticPicture(QWidget* parent, const DialogUnits& units, const QRect&
         units.rect(layoutRect.x(), layoutRect.y(), layoutRect.width(), layoutRect.height()));
     return label;
 }
+
+}  // namespace korvane::shell

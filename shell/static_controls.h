@@ -7,6 +7,8 @@
 
 #include "shell/dialog_units.h"
 
+namespace korvane::shell {
+
 // Static controls of the dialogs, placed at their layout rectangles (in dialog units). Each
 // carries its control id in the property "controlId" (-1 for the unnamed ones), so that the
 // dialogs' controls can be found and checked.
@@ -28,3 +30,5 @@ QLabel* addStaticText(QWidget* parent, const DialogUnits& units, const QRect& la
 // the picture.
 QLabel* addStaticPicture(QWidget* parent, const DialogUnits& units, const QRect& layoutRect,
                          const QPixmap& picture, bool sunken, int id = -1);
+
+}  // namespace korvane::shell

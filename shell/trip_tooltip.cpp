@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <cmath>
 
+namespace korvane::shell {
+
 namespace {
 
 QString distance(double pixels, std::optional<double> metresPerPixel) {
@@ -101,3 +103,5 @@ QString changeTripToolTip(const RouteTable& routes, const ChangeTrip& trip,
           << QStringLiteral("оценка: ") + perMille(trip.score);
     return lines.join(u'\n');
 }
+
+}  // namespace korvane::shell

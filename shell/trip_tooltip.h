@@ -7,6 +7,8 @@
 #include "routes/route_table.h"
 #include "shell/route_names.h"
 
+namespace korvane::shell {
+
 // Which record of its number a route is, when the number has more than one: "туда" for the
 // first in table order, "обратно" for the second, "вариант N" for the N-th after them; empty for
 // a number with one record (a ring or a one-way route).
@@ -46,3 +48,5 @@ QString tripToolTip(const RouteTable& routes, const TripCandidate& trip,
 //   оценка: 139 ‰
 QString changeTripToolTip(const RouteTable& routes, const ChangeTrip& trip,
                           std::optional<double> metresPerPixel, const RouteNames& names = {});
+
+}  // namespace korvane::shell

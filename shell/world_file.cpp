@@ -9,6 +9,8 @@
 
 #include "files/number_text.h"
 
+namespace korvane::shell {
+
 namespace {
 
 constexpr std::uintmax_t kLargestWorldFile = 4096;  // six numbers take some 100 bytes
@@ -88,3 +90,5 @@ std::optional<double> readWorldFileScale(const std::filesystem::path& file) {
     text.resize(read);
     return worldFileScale(text);
 }
+
+}  // namespace korvane::shell

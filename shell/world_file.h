@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+namespace korvane::shell {
+
 // The map's scale from a world file (ff1.wld beside the map): six lines of decimal numbers,
 //   A  size of a pixel along a row, in the map's ground units
 //   D  rotation term             B  rotation term
@@ -18,3 +20,5 @@ std::optional<double> worldFileScale(std::string_view text);
 // The same for a file: only a regular file of at most 4 KiB is read; anything else (missing,
 // a folder, a device, too large, unreadable) gives nothing.
 std::optional<double> readWorldFileScale(const std::filesystem::path& file);
+
+}  // namespace korvane::shell

@@ -4,6 +4,8 @@
 #include "resources/generator/pictures.h"
 #include "resources/generator/pixel_font.h"
 
+namespace korvane::pictures {
+
 namespace {
 
 // Two colours in a checkerboard: the way a 16-colour picture shows a colour between them.
@@ -168,3 +170,5 @@ QImage aboutPicture140() {
     painter.end();
     return image.convertToFormat(QImage::Format_RGB32);
 }
+
+}  // namespace korvane::pictures

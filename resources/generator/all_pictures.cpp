@@ -1,5 +1,7 @@
 #include "resources/generator/pictures.h"
 
+namespace korvane::pictures {
+
 std::vector<Picture> allPictures() {
     return {
         {QStringLiteral("pictures/icon107-32.png"), iconLarge107()},
@@ -16,3 +18,5 @@ std::vector<Picture> allPictures() {
         {QStringLiteral("help/trip-chosen.png"), helpChosenTripPicture()},
     };
 }
+
+}  // namespace korvane::pictures

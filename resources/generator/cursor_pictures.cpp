@@ -4,6 +4,8 @@
 #include "resources/generator/picture_tools.h"
 #include "resources/generator/pictures.h"
 
+namespace korvane::pictures {
+
 namespace {
 
 constexpr int kCursorSize = 32;
@@ -90,3 +92,5 @@ QImage mapCursor130() {
 QImage destinationCursor131() {
     return cursorPicture(true);
 }
+
+}  // namespace korvane::pictures

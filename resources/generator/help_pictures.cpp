@@ -4,6 +4,8 @@
 #include "resources/generator/pictures.h"
 #include "resources/generator/pixel_font.h"
 
+namespace korvane::pictures {
+
 namespace {
 
 constexpr int kWidth = 320;
@@ -75,3 +77,5 @@ QImage helpTripPicture() {
 QImage helpChosenTripPicture() {
     return tripPicture(true);
 }
+
+}  // namespace korvane::pictures

@@ -3,6 +3,8 @@
 #include "resources/generator/picture_tools.h"
 #include "resources/generator/pictures.h"
 
+namespace korvane::pictures {
+
 namespace {
 
 // The small minibus, 16 x 9 pixels, facing right.
@@ -110,3 +112,5 @@ std::vector<Picture> desktopIcons() {
     }
     return icons;
 }
+
+}  // namespace korvane::pictures

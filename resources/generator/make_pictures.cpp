@@ -10,6 +10,10 @@
 
 #include "resources/generator/pictures.h"
 
+using korvane::pictures::allPictures;
+using korvane::pictures::desktopIcons;
+using korvane::pictures::Picture;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: korvane-pictures RESOURCES-FOLDER\n");

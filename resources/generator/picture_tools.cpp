@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace korvane::pictures {
+
 namespace {
 
 constexpr QRgb kVgaColours[16] = {
@@ -315,3 +317,5 @@ MinibusColours vgaMinibusColours() {
     colours.light = vga(Vga::White);
     return colours;
 }
+
+}  // namespace korvane::pictures

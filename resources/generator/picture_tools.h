@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <utility>
 
+namespace korvane::pictures {
+
 // Small drawing helpers shared by the pictures. Everything is drawn without antialiasing and
 // from integer coordinates, so that a picture comes out the same pixel for pixel every time.
 
@@ -103,3 +105,5 @@ public:
 private:
     unsigned m_state;
 };
+
+}  // namespace korvane::pictures

@@ -3,6 +3,8 @@
 #include <QString>
 #include <vector>
 
+namespace korvane::pictures {
+
 // The program's pictures, all of them our own drawings. Each function paints one picture in its
 // final form (size and colour depth); korvane-pictures writes them as the PNG files that the
 // resource file lists, and a test checks that the files still are what these functions paint.
@@ -40,3 +42,5 @@ QImage desktopIcon(int size);
 // The icon at every size of kDesktopIconSizes with its file name in the hicolor theme, below
 // the resources folder; these are installed, not compiled into the program.
 std::vector<Picture> desktopIcons();
+
+}  // namespace korvane::pictures

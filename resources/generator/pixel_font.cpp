@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace korvane::pictures {
+
 namespace {
 
 using Rows = std::array<const char*, kGlyphHeight>;  // '#' is a set pixel
@@ -143,3 +145,5 @@ void drawPixelTextCentred(QPainter& painter, int centreX, int y, QStringView tex
                           const QColor& color) {
     drawPixelText(painter, centreX - pixelTextWidth(text, scale) / 2, y, text, scale, color);
 }
+
+}  // namespace korvane::pictures

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStringView>
 
+namespace korvane::pictures {
+
 // A 5 x 7 pixel font of our own for the lettering inside the pictures: capital Latin and
 // Cyrillic letters, digits and a little punctuation. Drawing letters pixel by pixel, instead of
 // with a system font, keeps every picture the same on every machine and gives them their
@@ -23,3 +25,5 @@ void drawPixelText(QPainter& painter, int x, int y, QStringView text, int scale,
 // The same, centred horizontally on centreX.
 void drawPixelTextCentred(QPainter& painter, int centreX, int y, QStringView text, int scale,
                           const QColor& color);
+
+}  // namespace korvane::pictures

@@ -4,6 +4,8 @@
 #include "resources/generator/pictures.h"
 #include "resources/generator/pixel_font.h"
 
+namespace korvane::pictures {
+
 namespace {
 
 constexpr int kWidth = 472;
@@ -98,3 +100,5 @@ QImage splash143() {
     painter.end();
     return toColourCube(image);
 }
+
+}  // namespace korvane::pictures

@@ -6,6 +6,8 @@
 #include "cli/command_table.h"
 #include "tests/cli/cli_support.h"
 
+using namespace korvane::cli;
+
 namespace {
 
 class ChangeCli : public testing::Test {

@@ -11,6 +11,8 @@
 #include "tests/cli/cli_support.h"
 #include "tests/routes/route_bytes.h"
 
+using namespace korvane::cli;
+
 namespace {
 
 // A route of two points, (1,1) to (2,2): sound in itself.

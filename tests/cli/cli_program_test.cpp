@@ -12,6 +12,8 @@
 #include "bench/worst_case_routes.h"
 #include "tests/cli/cli_support.h"
 
+using namespace korvane::cli;
+
 namespace {
 
 struct ProgramRun {

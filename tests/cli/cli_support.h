@@ -24,7 +24,7 @@ inline CliRun runInProcess(std::vector<std::string> args, const std::string& inp
     std::ostringstream out;
     std::ostringstream err;
     CliRun run;
-    run.code = runCli(args, in, out, err);
+    run.code = korvane::cli::runCli(args, in, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;

@@ -10,6 +10,8 @@
 #include "korvane_version.h"
 #include "tests/cli/cli_support.h"
 
+using namespace korvane::cli;
+
 namespace {
 
 // The score example moved 20 pixels right (a route file holds no negative coordinates):

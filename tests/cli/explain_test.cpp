@@ -16,6 +16,8 @@
 #include "cli/planning_json.h"
 #include "tests/cli/cli_support.h"
 
+using namespace korvane::cli;
+
 namespace {
 
 std::vector<std::string> linesOf(const std::string& text) {

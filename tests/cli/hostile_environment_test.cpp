@@ -17,6 +17,8 @@
 
 #include "tests/cli/cli_support.h"
 
+using namespace korvane::cli;
+
 #ifndef KORVANE_PROGRAM
 #error "KORVANE_PROGRAM names the program under test"
 #endif

@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 
+using namespace korvane::cli;
+
 namespace {
 
 TEST(FormatDouble, ShortestRoundTripAndNonFiniteStrings) {

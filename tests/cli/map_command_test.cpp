@@ -6,6 +6,8 @@
 #include "cli/command_table.h"
 #include "tests/cli/cli_support.h"
 
+using namespace korvane::cli;
+
 namespace {
 
 // A map file as an image editor saves it: Qt writes an Indexed8 image of 256 colours as an

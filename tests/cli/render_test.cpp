@@ -20,6 +20,8 @@
 #include "routes/route_table.h"
 #include "tests/cli/cli_support.h"
 
+using namespace korvane::cli;
+
 namespace {
 
 constexpr QRgb kGround = qRgb(230, 230, 210);

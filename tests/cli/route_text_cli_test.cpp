@@ -7,6 +7,8 @@
 
 #include "tests/cli/cli_support.h"
 
+using namespace korvane::cli;
+
 namespace {
 
 class RouteTextCli : public testing::Test {

@@ -28,6 +28,9 @@
 #include "tools/democity/demo_generator.h"
 #include "tools/democity/map_palette.h"
 
+using namespace korvane::democity;
+using namespace korvane::mapdraw;
+
 extern char** environ;
 
 namespace {

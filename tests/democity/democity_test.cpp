@@ -16,6 +16,9 @@
 #include "tools/democity/route_network.h"
 #include "tools/democity/street_graph.h"
 
+using namespace korvane::democity;
+using namespace korvane::mapdraw;
+
 namespace {
 
 std::string hex(const std::string& bytes) {

@@ -5,6 +5,9 @@
 #include "cli/command_table.h"
 #include "cli/korvane_cli.h"
 
+using namespace korvane::cli;
+using namespace korvane::desktop;
+
 namespace {
 
 TEST(RoffEscaped, KeepsTextLiteral) {

@@ -4,6 +4,8 @@
 
 #include "tests/display/bmp_fixture.h"
 
+using namespace korvane::display;
+
 namespace {
 
 TEST(DescribeMapJson, GivesTheMembersInContractOrder) {

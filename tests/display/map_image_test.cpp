@@ -18,6 +18,8 @@
 #include "display/map_surfaces.h"
 #include "tests/display/bmp_fixture.h"
 
+using namespace korvane::display;
+
 namespace {
 
 using Grid = std::vector<std::vector<uint8_t>>;

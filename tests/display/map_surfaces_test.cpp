@@ -5,6 +5,8 @@
 
 #include "tests/display/surface_fixture.h"
 
+using namespace korvane::display;
+
 namespace {
 
 TEST(CreateMapSurfaces, BothSurfacesHoldTheMapAndTheViewSizeIsSet) {

@@ -7,6 +7,8 @@
 
 #include "tests/display/surface_fixture.h"
 
+using namespace korvane::display;
+
 namespace {
 
 const QRgb kRed = qRgb(255, 0, 0);

@@ -24,6 +24,8 @@
 
 #include "tests/display/pdf_page.h"
 
+using namespace korvane::display;
+
 // Print layout tests: printMap draws on a PDF printer, poppler's tools read the page back.
 // pdftotext -bbox gives each word's box in points from the page's top-left corner; pdftoppm
 // renders the page, and render() below reads it back one device pixel at a time.

@@ -25,11 +25,13 @@ inline std::vector<std::byte> distinctColoursMap(int width, int height) {
 
 // Loads the file and makes the surfaces with a view of viewSize; fails the test when either
 // step fails.
-inline void makeSurfaces(const std::vector<std::byte>& file, QSize viewSize, MapSurfaces& surfaces,
-                         MapViewState& view) {
-    MapImage map;
-    const MapLoadResult loaded = loadMapImage(map, file);
+inline void makeSurfaces(const std::vector<std::byte>& file, QSize viewSize,
+                         korvane::display::MapSurfaces& surfaces,
+                         korvane::display::MapViewState& view) {
+    korvane::display::MapImage map;
+    const korvane::display::MapLoadResult loaded = korvane::display::loadMapImage(map, file);
     ASSERT_TRUE(loaded.ok) << loaded.reason;
-    const MapLoadResult created = createMapSurfaces(surfaces, map, viewSize, view);
+    const korvane::display::MapLoadResult created =
+        korvane::display::createMapSurfaces(surfaces, map, viewSize, view);
     ASSERT_TRUE(created.ok) << created.reason;
 }

@@ -12,6 +12,8 @@
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 
+using namespace korvane::display;
+
 namespace {
 
 constexpr int kScrollBarAllowance = 24;  // room left for the scroll bars at the view's edges

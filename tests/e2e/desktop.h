@@ -67,9 +67,9 @@ public:
     std::unique_ptr<RouteTable> routes = std::make_unique<RouteTable>();
     SearchSettings settings;
     std::unique_ptr<CandidateTable> table = std::make_unique<CandidateTable>();
-    MapSurfaces surfaces;
-    MapViewState state;
-    std::unique_ptr<OverlayDrawer> drawer;
+    korvane::display::MapSurfaces surfaces;
+    korvane::display::MapViewState state;
+    std::unique_ptr<korvane::display::OverlayDrawer> drawer;
     std::vector<std::string> lines;
     bool wholeRoutes = false;
     TransferSettings transfer;

@@ -21,6 +21,8 @@
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/print_queue.h"
 
+using namespace korvane::display;
+
 namespace {
 
 // Poppler's word box starts at the text's origin and at the font's ascent above the baseline, so

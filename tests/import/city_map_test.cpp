@@ -8,6 +8,8 @@
 
 #include "import/city_map.h"
 
+using namespace korvane::gtfs;
+
 namespace {
 
 // A small drawn map, decoded back into colours.

@@ -7,6 +7,8 @@
 
 #include "import/csv_reader.h"
 
+using namespace korvane::gtfs;
+
 namespace {
 
 // A source that hands out the text a few bytes at a time, so that every boundary a table's

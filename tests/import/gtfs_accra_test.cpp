@@ -20,6 +20,9 @@
 #include "tests/cli/cli_support.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::display;
+using namespace korvane::gtfs;
+
 namespace {
 
 const std::filesystem::path kAccra =

@@ -11,6 +11,8 @@
 #include "tests/cli/cli_support.h"
 #include "tests/import/gtfs_fixture.h"
 
+using namespace korvane::cli;
+
 namespace {
 
 bool isEmptyOrMissing(const std::filesystem::path& folder) {

@@ -19,6 +19,8 @@
 #include "tests/import/gtfs_fixture.h"
 #include "tests/support/temp_folder.h"
 
+using namespace korvane::gtfs;
+
 namespace {
 
 // The order in which the tables are read.

@@ -16,6 +16,9 @@
 #include "tests/import/gtfs_fixture.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::display;
+using namespace korvane::gtfs;
+
 namespace {
 
 GtfsImport importFolder(const TempConfig& config, const FeedFixture& feed,

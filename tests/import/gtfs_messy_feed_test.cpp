@@ -18,6 +18,8 @@
 #include "tests/import/gtfs_fixture.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::gtfs;
+
 namespace {
 
 GtfsImport importFolder(const TempConfig& config, const FeedFixture& feed,

@@ -9,6 +9,8 @@
 
 #include "import/line_simplify.h"
 
+using namespace korvane::gtfs;
+
 namespace {
 
 double segmentDistance(PixelPoint p, PixelPoint a, PixelPoint b) {

@@ -13,6 +13,8 @@
 #include "korvane_version.h"
 #include "tests/shell/widget_test_support.h"
 
+using namespace korvane::shell;
+
 namespace {
 
 QRect clientGeometry(const QWidget& control) {

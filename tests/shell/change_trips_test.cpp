@@ -10,6 +10,9 @@
 #include "shell/map_window.h"
 #include "tests/shell/map_fixture.h"
 
+using namespace korvane::display;
+using namespace korvane::shell;
+
 namespace {
 
 // The fixture's city with route 3 moved so that it crosses route 27, and route 8 beside it:

@@ -7,6 +7,8 @@
 
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::shell;
+
 namespace {
 
 using Action = StartRequest::Action;

@@ -5,6 +5,8 @@
 #include <QBitmap>
 #include <QImage>
 
+using namespace korvane::shell;
+
 namespace {
 
 // What a cursor shows at a pixel: its bitmap and mask read back.

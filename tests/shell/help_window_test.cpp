@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTextBrowser>
 
+using namespace korvane::shell;
+
 namespace {
 
 QList<HelpWindow*> helpWindowsOf(const QWidget& mapWindow) {

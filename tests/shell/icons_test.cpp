@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPixmap>
 
+using namespace korvane::shell;
+
 namespace {
 
 QImage pixelsOf(const QIcon& icon, int size) {

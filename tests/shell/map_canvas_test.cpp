@@ -8,6 +8,9 @@
 #include "display/overlay_drawing.h"
 #include "tests/display/surface_fixture.h"
 
+using namespace korvane::display;
+using namespace korvane::shell;
+
 namespace {
 
 // Keeps what each paint event asked to repaint.

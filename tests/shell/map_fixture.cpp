@@ -7,6 +7,9 @@
 
 #include "planning/planning_state.h"
 
+using namespace korvane::display;
+using namespace korvane::shell;
+
 namespace {
 
 RouteRecord straightRoute(int number, int x0, int y0, int x1, int y1) {

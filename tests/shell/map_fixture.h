@@ -30,16 +30,16 @@ struct MapFixture {
     // A map window on the fixture's routes, not shown; fails the test when none is made. Its
     // settings are read from the fixture's settings file as at start-up: the built-in values
     // while the test has written none.
-    std::unique_ptr<MapWindow> makeWindow();
+    std::unique_ptr<korvane::shell::MapWindow> makeWindow();
 
     TempConfig config;
     RouteTable routes;
-    MapImage image;
-    MapCursors cursors{QCursor(Qt::CrossCursor), QCursor(Qt::PointingHandCursor)};
+    korvane::display::MapImage image;
+    korvane::shell::MapCursors cursors{QCursor(Qt::CrossCursor), QCursor(Qt::PointingHandCursor)};
 };
 
 // Whether the working surface differs from the clean one anywhere in the rectangle (map
 // coordinates, clipped to the map).
-bool drawnIn(const MapSurfaces& surfaces, const QRect& area);
+bool drawnIn(const korvane::display::MapSurfaces& surfaces, const QRect& area);
 // Whether a pixel of exactly this colour was drawn anywhere in the rectangle.
-bool colourIn(const MapSurfaces& surfaces, const QRect& area, QRgb colour);
+bool colourIn(const korvane::display::MapSurfaces& surfaces, const QRect& area, QRgb colour);

@@ -28,6 +28,9 @@
 #include "shell/trip_tooltip.h"
 #include "tests/shell/map_fixture.h"
 
+using namespace korvane::display;
+using namespace korvane::shell;
+
 namespace {
 
 // Counts the paint events of one widget.

@@ -19,6 +19,8 @@
 #include "tests/settings/temp_config.h"
 #include "tests/shell/widget_test_support.h"
 
+using namespace korvane::shell;
+
 namespace {
 
 SettingsValues valuesInFile(const std::filesystem::path& file) {

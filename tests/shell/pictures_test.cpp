@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QSet>
 
+using namespace korvane::pictures;
+
 namespace {
 
 // The committed picture files are what the drawings paint: a drawing changed without running

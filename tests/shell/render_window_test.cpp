@@ -19,6 +19,11 @@
 #include "routes/route_writer.h"
 #include "tests/shell/map_fixture.h"
 
+using korvane::cli::composeRendering;
+using korvane::cli::runCli;
+using namespace korvane::display;
+using namespace korvane::shell;
+
 namespace {
 
 // One query, both ways: what the window is made to do, and the render command's words.

@@ -11,6 +11,8 @@
 
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::shell;
+
 namespace {
 
 TEST(RouteFileProblem, NamesWhyTheFileCannotBeRead) {

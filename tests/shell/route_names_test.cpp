@@ -6,6 +6,8 @@
 
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::shell;
+
 namespace {
 
 constexpr const char* kHeader =

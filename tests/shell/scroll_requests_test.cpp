@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace korvane::shell;
+
 namespace {
 
 // What the bars cannot easily reach: each direction's own limit only, and the ends of the

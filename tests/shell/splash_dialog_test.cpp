@@ -12,6 +12,8 @@
 
 #include "tests/shell/widget_test_support.h"
 
+using namespace korvane::shell;
+
 namespace {
 
 TEST(SplashDialog, PictureFillsTheWindowWithTheVersionLineOverIt) {

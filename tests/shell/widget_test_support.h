@@ -10,7 +10,7 @@
 // The control of the dialog that carries the given control id.
 inline QWidget* controlWithId(const QWidget& dialog, int id) {
     for (QWidget* child : dialog.findChildren<QWidget*>()) {
-        const QVariant value = child->property(kControlIdProperty);
+        const QVariant value = child->property(korvane::shell::kControlIdProperty);
         if (value.isValid() && value.toInt() == id) {
             return child;
         }
@@ -20,7 +20,7 @@ inline QWidget* controlWithId(const QWidget& dialog, int id) {
 
 // A layout rectangle (dialog units) in pixels for the dialog font of the given size.
 inline QRect pixelsOf(int pointSize, QRect units) {
-    return DialogUnits(dialogFont(pointSize))
+    return korvane::shell::DialogUnits(korvane::shell::dialogFont(pointSize))
         .rect(units.x(), units.y(), units.width(), units.height());
 }
 

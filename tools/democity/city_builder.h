@@ -9,6 +9,8 @@
 #include "tools/democity/city_model.h"
 #include "tools/democity/pcg32.h"
 
+namespace korvane::democity {
+
 // The builder of the demo city, shared by the files that hold its parts: the streets
 // (city_streets.cpp), the grounds and buildings (city_grounds.cpp), the landmarks and labels
 // (city_places.cpp), and the order they are laid out in (city_model.cpp). Each part draws from
@@ -343,3 +345,5 @@ private:
 };
 
 }  // namespace city_building
+
+}  // namespace korvane::democity

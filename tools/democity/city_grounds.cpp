@@ -2,6 +2,8 @@
 // and blocks of flats in every whole block.
 #include "tools/democity/city_builder.h"
 
+namespace korvane::democity {
+
 namespace city_building {
 
 void CityBuilder::addAreas() {
@@ -210,3 +212,5 @@ void CityBuilder::addSlabs(const Polygon& inner) {
 }
 
 }  // namespace city_building
+
+}  // namespace korvane::democity

@@ -5,6 +5,8 @@
 
 #include "tools/democity/city_builder.h"
 
+namespace korvane::democity {
+
 namespace city_building {
 
 // The parts in the order the city is laid out: every later part looks at what the earlier
@@ -39,3 +41,5 @@ Landmark findLandmark(const City& city, const std::string& name) {
     }
     return {name, -1};
 }
+
+}  // namespace korvane::democity

@@ -5,6 +5,8 @@
 #include "tools/democity/geometry.h"
 #include "tools/democity/street_graph.h"
 
+namespace korvane::democity {
+
 // The demo city: an invented town on a river, Приреченск, laid out so that its map reads like a
 // printed town plan and its streets carry a believable minibus network. Everything here is
 // geometry in map pixels (about 2.5 m a pixel); drawing it is city_painter's job.
@@ -104,3 +106,5 @@ City buildDemoCity(int width, int height);
 
 // The landmark of that name; its node is -1 when there is none.
 Landmark findLandmark(const City& city, const std::string& name);
+
+}  // namespace korvane::democity

@@ -13,6 +13,11 @@
 
 #include "tools/democity/map_palette.h"
 
+namespace korvane::democity {
+
+using mapdraw::MapFonts;
+using mapdraw::Rgb;
+
 namespace {
 
 using namespace mapcolour;
@@ -628,3 +633,5 @@ QImage paintCityMap(const City& city, const MapFonts& fonts, const QRectF& sourc
     painter.end();
     return image;
 }
+
+}  // namespace korvane::democity

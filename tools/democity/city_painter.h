@@ -9,6 +9,8 @@
 #include "mapdraw/map_fonts.h"
 #include "tools/democity/city_model.h"
 
+namespace korvane::democity {
+
 // A name of the town as the map prints it: a street's, a district's, a park's, the river's or a
 // landmark's. The title box and the legend are not places and are not among them.
 struct DrawnName {
@@ -22,5 +24,7 @@ struct DrawnName {
 // name drawn, in the order drawn, whether or not it falls inside `source`. Only the painter knows
 // which streets have room for their names and where a label moved to keep clear of corners, so
 // the list comes from the drawing itself.
-QImage paintCityMap(const City& city, const MapFonts& fonts, const QRectF& source, QSize size,
-                    std::vector<DrawnName>* names = nullptr);
+QImage paintCityMap(const City& city, const mapdraw::MapFonts& fonts, const QRectF& source,
+                    QSize size, std::vector<DrawnName>* names = nullptr);
+
+}  // namespace korvane::democity

@@ -2,6 +2,8 @@
 // districts and places.
 #include "tools/democity/city_builder.h"
 
+namespace korvane::democity {
+
 namespace city_building {
 
 int CityBuilder::nodeNear(Point p) const {
@@ -116,3 +118,5 @@ double CityBuilder::nearestEdgeDistance(Point p) const {
 }
 
 }  // namespace city_building
+
+}  // namespace korvane::democity

@@ -3,6 +3,8 @@
 // cutting of every street where it may not run.
 #include "tools/democity/city_builder.h"
 
+namespace korvane::democity {
+
 namespace city_building {
 
 void CityBuilder::placeFrameBoxes() {
@@ -427,3 +429,5 @@ void CityBuilder::flush(int street, Polyline& piece) {
 }
 
 }  // namespace city_building
+
+}  // namespace korvane::democity

@@ -9,6 +9,14 @@
 #include "settings/profile_file.h"
 #include "tools/democity/route_network.h"
 
+namespace korvane::democity {
+
+using gtfs::csvField;
+using mapdraw::encodePalettedBmp;
+using mapdraw::MapFonts;
+using mapdraw::PaletteMapper;
+using mapdraw::Rgb;
+
 std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> palette) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     PaletteMapper mapper(palette);
@@ -61,3 +69,5 @@ std::string demoPlacesCsv(std::span<const DrawnName> names) {
 std::string demoCityIni(const City& city) {
     return setProfileString("", "city", "name", city.name);
 }
+
+}  // namespace korvane::democity

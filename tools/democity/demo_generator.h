@@ -10,6 +10,8 @@
 #include "tools/democity/city_painter.h"
 #include "tools/democity/map_palette.h"
 
+namespace korvane::democity {
+
 inline constexpr int kDemoMapWidth = 2400;
 inline constexpr int kDemoMapHeight = 1800;
 inline constexpr int kSmallMapWidth = 317;  // odd sizes, so that rows need padding
@@ -17,17 +19,17 @@ inline constexpr int kSmallMapHeight = 211;
 
 // Every pixel of a 32-bit image as the index of its nearest palette colour, row by row from the
 // top.
-std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> palette);
+std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const mapdraw::Rgb> palette);
 
 // The demo map ff1.dat: the whole city, 256 colours, 8 bits a pixel. `names`, when given,
 // receives the names the map prints, in the order drawn (see paintCityMap). Fails, saying why,
 // when the bitmap cannot be made.
-Result<std::string> renderDemoMap(const City& city, const MapFonts& fonts,
+Result<std::string> renderDemoMap(const City& city, const mapdraw::MapFonts& fonts,
                                   std::vector<DrawnName>* names = nullptr);
 
 // A small 16-colour map, 4 bits a pixel: the station quarter of the same city at full scale, for
 // tests of 16-colour maps.
-Result<std::string> renderSmallMap(const City& city, const MapFonts& fonts);
+Result<std::string> renderSmallMap(const City& city, const mapdraw::MapFonts& fonts);
 
 // The demo route database Bus.tx2, through the route database writer.
 std::string demoRouteDatabase(const City& city);
@@ -46,3 +48,5 @@ std::string demoPlacesCsv(std::span<const DrawnName> names);
 // city.ini of a city folder: the town's name in section [city]. It has no [view] section, so
 // the window opens the demo city at the top-left corner of the map.
 std::string demoCityIni(const City& city);
+
+}  // namespace korvane::democity

@@ -4,6 +4,8 @@
 #include <limits>
 #include <map>
 
+namespace korvane::democity {
+
 double distanceToSegment(Point p, Point a, Point b) {
     const Point ab = b - a;
     const double lengthSquared = dot(ab, ab);
@@ -231,3 +233,5 @@ Polygon insetConvexPolygon(const Polygon& polygon, double inset) {
     }
     return out;
 }
+
+}  // namespace korvane::democity

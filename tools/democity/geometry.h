@@ -2,6 +2,8 @@
 #include <cmath>
 #include <vector>
 
+namespace korvane::democity {
+
 // Plane geometry in map pixels (x to the right, y downwards) for building the demo city.
 struct Point {
     double x = 0;
@@ -88,3 +90,5 @@ Polygon shrinkTowardsMiddle(const Polygon& polygon, double by);
 // false for parallel segments or when they do not meet within the tolerance `slack` (a fraction
 // of each segment).
 bool segmentIntersection(Point a, Point b, Point c, Point d, double slack, double* t, double* u);
+
+}  // namespace korvane::democity

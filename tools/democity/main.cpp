@@ -25,6 +25,19 @@
 #include "tools/democity/city_painter.h"
 #include "tools/democity/demo_generator.h"
 
+using korvane::democity::buildDemoCity;
+using korvane::democity::City;
+using korvane::democity::demoCityIni;
+using korvane::democity::demoPlacesCsv;
+using korvane::democity::demoRouteDatabase;
+using korvane::democity::DrawnName;
+using korvane::democity::kDemoMapHeight;
+using korvane::democity::kDemoMapWidth;
+using korvane::democity::renderDemoMap;
+using korvane::democity::renderSmallMap;
+using korvane::mapdraw::loadMapFonts;
+using korvane::mapdraw::MapFonts;
+
 namespace {
 
 int fail(const std::string& message) {

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+namespace korvane::democity {
+
+using mapdraw::Rgb;
+
 namespace {
 
 using namespace mapcolour;
@@ -79,3 +83,5 @@ std::array<Rgb, 256> fullPalette() {
     }
     return palette;
 }
+
+}  // namespace korvane::democity

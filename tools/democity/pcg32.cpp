@@ -1,5 +1,7 @@
 #include "tools/democity/pcg32.h"
 
+namespace korvane::democity {
+
 Pcg32::Pcg32(uint64_t seed, uint64_t stream) : m_increment((stream << 1) | 1) {
     next();
     m_state += seed;
@@ -36,3 +38,5 @@ double Pcg32::uniformReal(double lo, double hi) {
 bool Pcg32::chance(int numerator, int denominator) {
     return uniform(0, denominator - 1) < numerator;
 }
+
+}  // namespace korvane::democity

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace korvane::democity {
+
 // A small permuted congruential generator (PCG-XSH-RR, 64-bit state, 32-bit output). The demo city
 // must come out the same on every machine, and the standard library's distributions are not
 // specified bit for bit, so the generator and its few derived draws are our own.
@@ -20,3 +22,5 @@ private:
     uint64_t m_state = 0;
     uint64_t m_increment = 0;
 };
+
+}  // namespace korvane::democity

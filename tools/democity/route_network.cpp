@@ -12,6 +12,8 @@
 
 #include "tools/democity/pcg32.h"
 
+namespace korvane::democity {
+
 namespace {
 
 constexpr uint64_t kRouteSeed = 0x4D415253ULL;  // any fixed value; changing it redraws the network
@@ -449,3 +451,5 @@ std::vector<RouteRecord> demoRouteRecords(const City& city, const std::vector<De
     }
     return records;
 }
+
+}  // namespace korvane::democity

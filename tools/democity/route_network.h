@@ -4,6 +4,8 @@
 #include "routes/route_table.h"
 #include "tools/democity/city_model.h"
 
+namespace korvane::democity {
+
 // One record of the demo route database, as corners of the street graph.
 struct DemoRoute {
     int number = 0;          // 1 to 400
@@ -26,3 +28,5 @@ std::vector<RouteRecord> demoRouteRecords(const City& city, const std::vector<De
 // from the streets (Douglas-Peucker, keeping only corners of the path): indices into `path`.
 std::vector<int> simplifyPath(const StreetGraph& graph, const std::vector<int>& path,
                               double tolerance);
+
+}  // namespace korvane::democity

@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+namespace korvane::democity {
+
 namespace {
 
 struct Segment {
@@ -202,3 +204,5 @@ StreetGraph buildStreetGraph(const std::vector<StreetLine>& lines, double snapRa
     }
     return keepOnly(graph, keep);
 }
+
+}  // namespace korvane::democity

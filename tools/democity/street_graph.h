@@ -3,6 +3,8 @@
 
 #include "tools/democity/geometry.h"
 
+namespace korvane::democity {
+
 // A street corner: where streets meet, bend or end. Integer pixels, because route points are.
 struct StreetNode {
     int x = 0;
@@ -44,3 +46,5 @@ struct StreetGraph {
 // the lines, so the same lines always give the same graph.
 StreetGraph buildStreetGraph(const std::vector<StreetLine>& lines, double snapRadius,
                              double stubLength);
+
+}  // namespace korvane::democity
