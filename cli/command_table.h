@@ -66,14 +66,3 @@ std::optional<int32_t> integerArgument(const Command& command, std::string_view 
 std::string quotedWord(std::string_view text);
 
 }  // namespace korvane::cli
-
-// The explain command (explain_command.h) is still global until it joins korvane::cli; these
-// are the names of this header it uses, and go when it moves in.
-using korvane::cli::CliSession;
-using korvane::cli::Command;
-using korvane::cli::expectArguments;
-using korvane::cli::findCommand;
-using korvane::cli::integerArgument;
-using korvane::cli::kExitBadUsage;
-using korvane::cli::kExitFailed;
-using korvane::cli::kExitOk;

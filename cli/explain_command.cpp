@@ -13,6 +13,8 @@
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 
+namespace korvane::cli {
+
 namespace {
 
 // Draws and lists nothing: explain wants the ranking's table, not its drawing.
@@ -246,3 +248,5 @@ int runExplainCommand(CliSession& session, std::span<const std::string> args, st
     out << json.text() << '\n';
     return kExitOk;
 }
+
+}  // namespace korvane::cli

@@ -13,6 +13,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+namespace korvane::cli {
+
 // Why one record is offered for a trip query or not: the trip search's weighing of that record
 // alone, then the ranking's two thresholds, every value the one the search and the ranking
 // compute (the weighing's trace and the ranking's ShowingTest).
@@ -64,3 +66,5 @@ TripExplanation explainTrip(const RouteTable& routes, const SearchSettings& sett
 // record index. One JSON object; the session's candidate table is left as it was.
 int runExplainCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
                       std::ostream& err);
+
+}  // namespace korvane::cli

@@ -38,6 +38,3 @@ private:
 std::string formatDouble(double value);
 
 }  // namespace korvane::cli
-
-// For the explain command, still global until it joins korvane::cli (see command_table.h).
-using korvane::cli::JsonWriter;

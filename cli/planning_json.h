@@ -38,7 +38,3 @@ void writeCandidateTable(JsonWriter& json, const CandidateTable& table, int32_t 
 void writeCalls(JsonWriter& json, const std::vector<PresenterCall>& calls);
 
 }  // namespace korvane::cli
-
-// For the explain command, still global until it joins korvane::cli (see command_table.h).
-using korvane::cli::writeCapture;
-using korvane::cli::writeSlot;
