@@ -291,16 +291,6 @@ CapturePoint searchOnPath(const RouteRecord& record, const SearchSettings& setti
 
 }  // namespace
 
-double manhattanDistance(double x1, double y1, double x2, double y2) {
-    return std::fabs(x2 - x1) + std::fabs(y2 - y1);
-}
-
-double euclidDistance(double x1, double y1, double x2, double y2) {
-    const double dy = y2 - y1;
-    const double dx = x2 - x1;
-    return std::sqrt(dy * dy + dx * dx);
-}
-
 CapturePoint nearestOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,
                               int32_t qy) {
     const double fqx = static_cast<double>(qx);

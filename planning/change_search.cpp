@@ -26,13 +26,6 @@ double tieLimit(double best) {
     return best + best * kTieTolerance;
 }
 
-// euclidDistance's own formula, the same operations in the same order, so the same bits; here
-// where the inner loop can keep it inline.
-inline double straightDistance(double x1, double y1, double x2, double y2) {
-    const double dy = y2 - y1;
-    const double dx = x2 - x1;
-    return std::sqrt(dy * dy + dx * dx);
-}
 // How much shorter than the straight line between two of its samples the ride between them on
 // one route can be, with room to spare. The ride runs through the route's own points, except at
 // its first sample, which lies within 2 sqrt 2 of the line from where the ride on that segment
@@ -83,7 +76,7 @@ Box unite(const Box& a, const Box& b) {
 double boxDistance(const Box& a, const Box& b) {
     const int64_t dx = std::max({int64_t{0}, b.left - a.right, a.left - b.right});
     const int64_t dy = std::max({int64_t{0}, b.top - a.bottom, a.top - b.bottom});
-    return straightDistance(0.0, 0.0, static_cast<double>(dx), static_cast<double>(dy));
+    return euclidDistance(0.0, 0.0, static_cast<double>(dx), static_cast<double>(dy));
 }
 
 // One route's points and the sampling of its segments, as nearestOnSegment samples them. Only
@@ -93,7 +86,7 @@ struct RouteGeometry {
     int32_t pointCount = 0;
     int32_t segmentCount = 0;  // segments 0 to pointCount - 2
     std::array<int64_t, kMaxRoutePoints> x, y;
-    std::array<double, kSegments> length;    // straightDistance(P[s], P[s + 1])
+    std::array<double, kSegments> length;    // euclidDistance(P[s], P[s + 1])
     std::array<int64_t, kSegments> samples;  // 2 * trunc(length) + 2
 
     explicit RouteGeometry(const RouteRecord& record) {
@@ -104,7 +97,7 @@ struct RouteGeometry {
             y[k] = record.y[k];
         }
         for (int32_t s = 0; s < segmentCount; ++s) {
-            length[s] = straightDistance(pointX(s), pointY(s), pointX(s + 1), pointY(s + 1));
+            length[s] = euclidDistance(pointX(s), pointY(s), pointX(s + 1), pointY(s + 1));
             samples[s] = 2 * static_cast<int64_t>(length[s]) + 2;
         }
     }
@@ -173,7 +166,7 @@ Direction segmentDirection(const RouteGeometry& g, int32_t s) {
 // How much longer the straight line from a to b is than its projection on the unit vector u:
 // never negative, and small when u is the direction of a segment that both lie near.
 double shortfall(double ax, double ay, double bx, double by, Direction u) {
-    return straightDistance(ax, ay, bx, by) - ((bx - ax) * u.x + (by - ay) * u.y);
+    return euclidDistance(ax, ay, bx, by) - ((bx - ax) * u.x + (by - ay) * u.y);
 }
 
 // The first place at or after `from` in route order at which a ride that never falls along the
@@ -248,10 +241,9 @@ struct FirstLeg {
         const double px = static_cast<double>(g.sampleX(p));
         const double py = static_cast<double>(g.sampleY(p));
         if (p.segment == boarding.segment) {
-            return straightDistance(boarding.x, boarding.y, px, py);
+            return euclidDistance(boarding.x, boarding.y, px, py);
         }
-        return prefix[p.segment] +
-               straightDistance(g.pointX(p.segment), g.pointY(p.segment), px, py);
+        return prefix[p.segment] + euclidDistance(g.pointX(p.segment), g.pointY(p.segment), px, py);
     }
 };
 
@@ -270,22 +262,22 @@ struct SecondLeg {
         const double px = static_cast<double>(g.sampleX(p));
         const double py = static_cast<double>(g.sampleY(p));
         if (p.segment == alighting.segment) {
-            return straightDistance(px, py, alighting.x, alighting.y);
+            return euclidDistance(px, py, alighting.x, alighting.y);
         }
-        double ride = straightDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1));
+        double ride = euclidDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1));
         for (int32_t j = p.segment + 1; j <= alighting.segment - 1; ++j) {
             ride = ride + g.length[j];
         }
         const int32_t last = alighting.segment;
-        return ride + straightDistance(g.pointX(last), g.pointY(last), alighting.x, alighting.y);
+        return ride + euclidDistance(g.pointX(last), g.pointY(last), alighting.x, alighting.y);
     }
     double approximateRide(const RouteGeometry& g, Place p) const {
         const double px = static_cast<double>(g.sampleX(p));
         const double py = static_cast<double>(g.sampleY(p));
         if (p.segment == alighting.segment) {
-            return straightDistance(px, py, alighting.x, alighting.y);
+            return euclidDistance(px, py, alighting.x, alighting.y);
         }
-        return straightDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1)) +
+        return euclidDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1)) +
                suffix[p.segment];
     }
 };
@@ -678,7 +670,7 @@ private:
         const int32_t s = leg.boarding.segment;
         if (s + 1 < g.segmentCount) {
             leg.prefix[s + 1] =
-                straightDistance(leg.boarding.x, leg.boarding.y, g.pointX(s + 1), g.pointY(s + 1));
+                euclidDistance(leg.boarding.x, leg.boarding.y, g.pointX(s + 1), g.pointY(s + 1));
             for (int32_t k = s + 2; k < g.segmentCount; ++k) {
                 leg.prefix[k] = leg.prefix[k - 1] + g.length[k - 1];
             }
@@ -708,7 +700,7 @@ private:
         const int32_t s = leg.alighting.segment;
         if (s >= 1) {
             leg.suffix[s - 1] =
-                straightDistance(g.pointX(s), g.pointY(s), leg.alighting.x, leg.alighting.y);
+                euclidDistance(g.pointX(s), g.pointY(s), leg.alighting.x, leg.alighting.y);
             for (int32_t k = s - 2; k >= 0; --k) {
                 leg.suffix[k] = g.length[k + 1] + leg.suffix[k + 1];
             }
@@ -1054,7 +1046,7 @@ private:
         const double y0 = static_cast<double>(ga.sampleY(x.first));
         const double x1 = static_cast<double>(gb.sampleX(y.last));
         const double y1 = static_cast<double>(gb.sampleY(y.last));
-        const double across = straightDistance(x0, y0, x1, y1) - 2 * kTruncationAllowance;
+        const double across = euclidDistance(x0, y0, x1, y1) - 2 * kTruncationAllowance;
         double best = kInfinity;
         for (int32_t s = x.first.segment; s <= x.last.segment; ++s) {
             const int64_t fromX = s == x.first.segment ? ga.sampleX(x.first) : ga.x[s];
@@ -1067,7 +1059,7 @@ private:
             const double value = s == x.first.segment
                                      ? across
                                      : (first.prefix[static_cast<size_t>(s)] - firstRide) +
-                                           straightDistance(ga.pointX(s), ga.pointY(s), x1, y1) -
+                                           euclidDistance(ga.pointX(s), ga.pointY(s), x1, y1) -
                                            kTruncationAllowance;
             best = std::min(best, value);
         }
@@ -1084,11 +1076,11 @@ private:
             if (!reachable(boxX, ::boxOf(fromX, fromY, toX, toY))) {
                 continue;
             }
-            const double value =
-                t == y.last.segment ? across
-                                    : straightDistance(x0, y0, gb.pointX(t + 1), gb.pointY(t + 1)) +
-                                          (second.suffix[static_cast<size_t>(t)] - secondRide) -
-                                          kTruncationAllowance;
+            const double value = t == y.last.segment
+                                     ? across
+                                     : euclidDistance(x0, y0, gb.pointX(t + 1), gb.pointY(t + 1)) +
+                                           (second.suffix[static_cast<size_t>(t)] - secondRide) -
+                                           kTruncationAllowance;
             best = std::min(best, value);
         }
         if (best == kInfinity) {
@@ -1180,8 +1172,8 @@ private:
             const double xy = static_cast<double>(ga.sampleY(x));
             const double firstRide = first.ride(ga, x);
             for (int32_t j = 0; j < yCount; ++j) {
-                const double changeWalk = straightDistance(xx, xy, yx[static_cast<size_t>(j)],
-                                                           yy[static_cast<size_t>(j)]);
+                const double changeWalk =
+                    euclidDistance(xx, xy, yx[static_cast<size_t>(j)], yy[static_cast<size_t>(j)]);
                 if (!(walksOf(first.boarding.walk, changeWalk, second.alighting.walk) <
                       pair.walkLimit)) {
                     continue;
