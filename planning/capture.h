@@ -2,16 +2,13 @@
 #include <cstdint>
 
 #include "planning/capture_point.h"
+#include "planning/literal_capture.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
-// Nearest sample of segment (x1,y1)-(x2,y2) to q; the end point is never a sample:
-//   q
-//   |
-//   a--+--+--+--+--b      2 * trunc(|ab|) + 2 samples at i/count of the way, truncated toward a
-// Fills x, y, walk and sample; segment is left 0 for the caller.
-CapturePoint nearestOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,
-                              int32_t qy);
+// The capture searches on either path, for whoever has one route and one point: each takes the
+// fast search (fast_capture.h) when the path asks for it and it applies to the point and the
+// route, and the literal one (literal_capture.h, whose nearestOnSegment comes with these) else.
 
 // The capture of route routeIndex for the query point, segment by segment from segment 0: each
 // later segment's nearest sample replaces the capture so far when its walk, weighed against the
