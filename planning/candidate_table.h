@@ -2,14 +2,8 @@
 #include <array>
 #include <cstdint>
 
-#include "planning/capture.h"
+#include "planning/capture_point.h"
 #include "routes/route_table.h"
-
-// A map position in map pixels (origin top-left, y downwards).
-struct MapPoint {
-    int32_t x = 0;
-    int32_t y = 0;
-};
 
 // One candidate trip, or one listed route (then only routeIndex and routeNumber are written).
 struct TripCandidate {

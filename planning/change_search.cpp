@@ -10,7 +10,9 @@
 #include <queue>
 #include <vector>
 
+#include "planning/capture.h"
 #include "planning/fast_capture.h"
+#include "planning/route_geometry.h"
 #include "planning/trip_search.h"
 
 namespace {
@@ -26,13 +28,6 @@ double tieLimit(double best) {
     return best + best * kTieTolerance;
 }
 
-// euclidDistance's own formula, the same operations in the same order, so the same bits; here
-// where the inner loop can keep it inline.
-inline double straightDistance(double x1, double y1, double x2, double y2) {
-    const double dy = y2 - y1;
-    const double dx = x2 - x1;
-    return std::sqrt(dy * dy + dx * dx);
-}
 // How much shorter than the straight line between two of its samples the ride between them on
 // one route can be, with room to spare. The ride runs through the route's own points, except at
 // its first sample, which lies within 2 sqrt 2 of the line from where the ride on that segment
@@ -83,69 +78,43 @@ Box unite(const Box& a, const Box& b) {
 double boxDistance(const Box& a, const Box& b) {
     const int64_t dx = std::max({int64_t{0}, b.left - a.right, a.left - b.right});
     const int64_t dy = std::max({int64_t{0}, b.top - a.bottom, a.top - b.bottom});
-    return straightDistance(0.0, 0.0, static_cast<double>(dx), static_cast<double>(dy));
+    return euclidDistance(0.0, 0.0, static_cast<double>(dx), static_cast<double>(dy));
 }
 
-// One route's points and the sampling of its segments, as nearestOnSegment samples them. Only
-// the entries of its points and segments are set (and read): a table of hundreds of routes in
-// reach would spend much of a query clearing the rest.
-struct RouteGeometry {
-    int32_t pointCount = 0;
-    int32_t segmentCount = 0;  // segments 0 to pointCount - 2
-    std::array<int64_t, kMaxRoutePoints> x, y;
-    std::array<double, kSegments> length;    // straightDistance(P[s], P[s + 1])
-    std::array<int64_t, kSegments> samples;  // 2 * trunc(length) + 2
+// The sample at a place of a route, as nearestOnSegment places it.
+int64_t sampleX(const RouteGeometry& g, Place p) {
+    return g.sampleX(p.segment, p.sample);
+}
+int64_t sampleY(const RouteGeometry& g, Place p) {
+    return g.sampleY(p.segment, p.sample);
+}
 
-    explicit RouteGeometry(const RouteRecord& record) {
-        pointCount = std::clamp(record.pointCount, 0, kMaxRoutePoints);
-        segmentCount = std::max(pointCount - 1, 0);
-        for (int32_t k = 0; k < pointCount; ++k) {
-            x[k] = record.x[k];
-            y[k] = record.y[k];
-        }
-        for (int32_t s = 0; s < segmentCount; ++s) {
-            length[s] = straightDistance(pointX(s), pointY(s), pointX(s + 1), pointY(s + 1));
-            samples[s] = 2 * static_cast<int64_t>(length[s]) + 2;
-        }
+// The samples of a segment run monotonically from P[s] toward P[s + 1] along each axis, so a
+// range's box is that of its end samples and the points between them.
+Box rangeBox(const RouteGeometry& g, const Range& r) {
+    const int32_t s0 = r.first.segment;
+    const int32_t s1 = r.last.segment;
+    if (s0 == s1) {
+        return boxOf(sampleX(g, r.first), sampleY(g, r.first), sampleX(g, r.last),
+                     sampleY(g, r.last));
     }
+    Box b = boxOf(sampleX(g, r.first), sampleY(g, r.first), g.wholeX[s0 + 1], g.wholeY[s0 + 1]);
+    for (int32_t k = s0 + 1; k < s1; ++k) {
+        b = unite(b, boxOf(g.wholeX[k], g.wholeY[k], g.wholeX[k + 1], g.wholeY[k + 1]));
+    }
+    return unite(b, boxOf(g.wholeX[s1], g.wholeY[s1], sampleX(g, r.last), sampleY(g, r.last)));
+}
 
-    double pointX(int32_t k) const { return static_cast<double>(x[k]); }
-    double pointY(int32_t k) const { return static_cast<double>(y[k]); }
-    int32_t lastSample(int32_t s) const { return static_cast<int32_t>(samples[s] - 1); }
-
-    int64_t sampleX(Place p) const {
-        return x[p.segment] + (p.sample * (x[p.segment + 1] - x[p.segment])) / samples[p.segment];
+int64_t sampleCount(const RouteGeometry& g, const Range& r) {
+    if (r.first.segment == r.last.segment) {
+        return r.last.sample - r.first.sample + 1;
     }
-    int64_t sampleY(Place p) const {
-        return y[p.segment] + (p.sample * (y[p.segment + 1] - y[p.segment])) / samples[p.segment];
+    int64_t n = g.samples[r.first.segment] - r.first.sample + r.last.sample + 1;
+    for (int32_t s = r.first.segment + 1; s < r.last.segment; ++s) {
+        n += g.samples[s];
     }
-
-    // The samples of a segment run monotonically from P[s] toward P[s + 1] along each axis, so
-    // a range's box is that of its end samples and the points between them.
-    Box rangeBox(const Range& r) const {
-        const int32_t s0 = r.first.segment;
-        const int32_t s1 = r.last.segment;
-        if (s0 == s1) {
-            return ::boxOf(sampleX(r.first), sampleY(r.first), sampleX(r.last), sampleY(r.last));
-        }
-        Box b = ::boxOf(sampleX(r.first), sampleY(r.first), x[s0 + 1], y[s0 + 1]);
-        for (int32_t k = s0 + 1; k < s1; ++k) {
-            b = unite(b, ::boxOf(x[k], y[k], x[k + 1], y[k + 1]));
-        }
-        return unite(b, ::boxOf(x[s1], y[s1], sampleX(r.last), sampleY(r.last)));
-    }
-
-    int64_t sampleCount(const Range& r) const {
-        if (r.first.segment == r.last.segment) {
-            return r.last.sample - r.first.sample + 1;
-        }
-        int64_t n = samples[r.first.segment] - r.first.sample + r.last.sample + 1;
-        for (int32_t s = r.first.segment + 1; s < r.last.segment; ++s) {
-            n += samples[s];
-        }
-        return n;
-    }
-};
+    return n;
+}
 
 // A unit vector.
 struct Direction {
@@ -173,7 +142,7 @@ Direction segmentDirection(const RouteGeometry& g, int32_t s) {
 // How much longer the straight line from a to b is than its projection on the unit vector u:
 // never negative, and small when u is the direction of a segment that both lie near.
 double shortfall(double ax, double ay, double bx, double by, Direction u) {
-    return straightDistance(ax, ay, bx, by) - ((bx - ax) * u.x + (by - ay) * u.y);
+    return euclidDistance(ax, ay, bx, by) - ((bx - ax) * u.x + (by - ay) * u.y);
 }
 
 // The first place at or after `from` in route order at which a ride that never falls along the
@@ -239,19 +208,19 @@ struct FirstLeg {
     CapturePoint boarding;
     Range places;  // every X strictly after B whose ride reaches the minimum
     Box box;       // of places
-    // prefix[s]: the ride from B to P[s], added up in route order, for s after B's segment.
+    // prefix[s]: the ride from B to P[s] (addUpRide from P[b + 1], for B on segment b), for s
+    // after B's segment: rideBetween with the sum up to X's segment kept.
     std::array<double, kMaxRoutePoints> prefix{};
     double key = 0;  // see ChangeSearch::emit
 
-    // The ride B-X, added up as a direct trip's ride is; it grows along the route.
+    // The ride B-X, rideBetween B and X as a direct trip's ride is; it grows along the route.
     double ride(const RouteGeometry& g, Place p) const {
-        const double px = static_cast<double>(g.sampleX(p));
-        const double py = static_cast<double>(g.sampleY(p));
+        const double px = static_cast<double>(sampleX(g, p));
+        const double py = static_cast<double>(sampleY(g, p));
         if (p.segment == boarding.segment) {
-            return straightDistance(boarding.x, boarding.y, px, py);
+            return euclidDistance(boarding.x, boarding.y, px, py);
         }
-        return prefix[p.segment] +
-               straightDistance(g.pointX(p.segment), g.pointY(p.segment), px, py);
+        return prefix[p.segment] + euclidDistance(g.pointX(p.segment), g.pointY(p.segment), px, py);
     }
 };
 
@@ -267,25 +236,18 @@ struct SecondLeg {
     double key = 0;  // see ChangeSearch::emit
 
     double exactRide(const RouteGeometry& g, Place p) const {
-        const double px = static_cast<double>(g.sampleX(p));
-        const double py = static_cast<double>(g.sampleY(p));
-        if (p.segment == alighting.segment) {
-            return straightDistance(px, py, alighting.x, alighting.y);
-        }
-        double ride = straightDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1));
-        for (int32_t j = p.segment + 1; j <= alighting.segment - 1; ++j) {
-            ride = ride + g.length[j];
-        }
-        const int32_t last = alighting.segment;
-        return ride + straightDistance(g.pointX(last), g.pointY(last), alighting.x, alighting.y);
+        const double px = static_cast<double>(sampleX(g, p));
+        const double py = static_cast<double>(sampleY(g, p));
+        return rideBetween(*g.record, px, py, p.segment, alighting.x, alighting.y,
+                           alighting.segment, [&g](int32_t k) { return g.length[k]; });
     }
     double approximateRide(const RouteGeometry& g, Place p) const {
-        const double px = static_cast<double>(g.sampleX(p));
-        const double py = static_cast<double>(g.sampleY(p));
+        const double px = static_cast<double>(sampleX(g, p));
+        const double py = static_cast<double>(sampleY(g, p));
         if (p.segment == alighting.segment) {
-            return straightDistance(px, py, alighting.x, alighting.y);
+            return euclidDistance(px, py, alighting.x, alighting.y);
         }
-        return straightDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1)) +
+        return euclidDistance(px, py, g.pointX(p.segment + 1), g.pointY(p.segment + 1)) +
                suffix[p.segment];
     }
 };
@@ -555,6 +517,9 @@ private:
         m_groupOf.reserve(candidates.size());
         m_firstLegs.reserve(candidates.size());
         m_secondLegs.reserve(candidates.size());
+        // Each set of points prepared for both captures at once, as the trip search prepares a
+        // route.
+        RouteQuery query(settings, path, start, destination);
         size_t runStart = 0;
         std::vector<int32_t> shapeOf(candidates.size());
         for (size_t k = 0; k < candidates.size(); ++k) {
@@ -572,9 +537,10 @@ private:
             }
             if (shape < 0) {
                 shape = static_cast<int32_t>(m_geometry.size());
-                m_geometry.emplace_back(record);
-                m_shapes.push_back(capturesOf(settings, c.record, c.nearStart, c.nearDestination,
-                                              start, destination, path));
+                RouteGeometry& geometry = m_geometry.emplace_back();
+                m_shapes.push_back(capturesOf(settings, query, c.record, c.nearStart,
+                                              c.nearDestination, start, destination, path,
+                                              geometry));
             }
             shapeOf[k] = shape;
             const Captures& captures = m_shapes[static_cast<size_t>(shape)];
@@ -602,34 +568,33 @@ private:
         }
     }
 
-    // Both captures of a record, the route prepared once for the two as the trip search
-    // prepares it, on the fast path.
-    Captures capturesOf(const SearchSettings& settings, int32_t i, bool boarding, bool alighting,
-                        MapPoint start, MapPoint destination, PlanningPath path) {
+    // Both captures of a record and its geometry: measured once, for the change places and, on
+    // the fast path, for the two captures as the trip search prepares it.
+    Captures capturesOf(const SearchSettings& settings, RouteQuery& query, int32_t i, bool boarding,
+                        bool alighting, MapPoint start, MapPoint destination, PlanningPath path,
+                        RouteGeometry& geometry) {
         Captures c;
         c.boardingSearched = boarding;
         c.alightingSearched = alighting;
         const RouteRecord& record = m_routes.records[i];
-        if (path == PlanningPath::fast && fastPathApplies(settings, start.x, start.y) &&
-            fastPathApplies(settings, destination.x, destination.y)) {
-            // One route laid out at a time, in the same place, as the trip search does.
-            RouteSegments& route = m_scratch->route;
-            WalkFloors& startFloors = m_scratch->startFloors;
-            WalkFloors& destinationFloors = m_scratch->destinationFloors;
-            prepareRoute(record, route);
-            if (route.scannable) {
-                measureRoute(route);
-                computeWalkFloors(route, start, destination, startFloors, destinationFloors);
-                if (boarding) {
-                    c.boarding =
-                        fastFindCapture(route, startFloors, settings, start.x, start.y, kBoarding);
-                }
-                if (alighting) {
-                    c.alighting = fastFindCapture(route, destinationFloors, settings, destination.x,
-                                                  destination.y, kAlighting);
-                }
-                return c;
+        const bool measured = query.prepare(record, geometry) == Prepared::measured;
+        if (!measured) {
+            // The query has no walk limit, so the route was not measured only because the fast
+            // searches do not take it.
+            layOutRoute(record, geometry);
+            measureRoute(geometry);
+        }
+        measureSamples(geometry);
+        if (measured) {
+            if (boarding) {
+                c.boarding = fastFindCapture(geometry, query.firstFloors(), settings, start.x,
+                                             start.y, kBoarding);
             }
+            if (alighting) {
+                c.alighting = fastFindCapture(geometry, query.secondFloors(), settings,
+                                              destination.x, destination.y, kAlighting);
+            }
+            return c;
         }
         if (boarding) {
             c.boarding = findCapture(m_routes, settings, i, start.x, start.y, kBoarding, path);
@@ -677,11 +642,10 @@ private:
     bool firstPlaces(const RouteGeometry& g, FirstLeg& leg) const {
         const int32_t s = leg.boarding.segment;
         if (s + 1 < g.segmentCount) {
-            leg.prefix[s + 1] =
-                straightDistance(leg.boarding.x, leg.boarding.y, g.pointX(s + 1), g.pointY(s + 1));
-            for (int32_t k = s + 2; k < g.segmentCount; ++k) {
-                leg.prefix[k] = leg.prefix[k - 1] + g.length[k - 1];
-            }
+            addUpRide(
+                euclidDistance(leg.boarding.x, leg.boarding.y, g.pointX(s + 1), g.pointY(s + 1)),
+                s + 1, g.segmentCount - 1, [&g](int32_t k) { return g.length[k]; },
+                leg.prefix.data());
         }
         Place first{s, leg.boarding.sample + 1};
         if (first.sample > g.lastSample(s)) {
@@ -693,9 +657,9 @@ private:
             return false;
         }
         leg.places = {first, {g.segmentCount - 1, g.lastSample(g.segmentCount - 1)}};
-        leg.box = g.rangeBox(leg.places);
-        const double x0 = static_cast<double>(g.sampleX(first));
-        const double y0 = static_cast<double>(g.sampleY(first));
+        leg.box = rangeBox(g, leg.places);
+        const double x0 = static_cast<double>(sampleX(g, first));
+        const double y0 = static_cast<double>(sampleY(g, first));
         const double ride = leg.ride(g, first);
         const double fromB = -progress(leg.boarding.x, leg.boarding.y);
         const double fromX0 = ride - progress(x0, y0) - kTruncationAllowance;
@@ -708,7 +672,7 @@ private:
         const int32_t s = leg.alighting.segment;
         if (s >= 1) {
             leg.suffix[s - 1] =
-                straightDistance(g.pointX(s), g.pointY(s), leg.alighting.x, leg.alighting.y);
+                euclidDistance(g.pointX(s), g.pointY(s), leg.alighting.x, leg.alighting.y);
             for (int32_t k = s - 2; k >= 0; --k) {
                 leg.suffix[k] = g.length[k + 1] + leg.suffix[k + 1];
             }
@@ -725,9 +689,9 @@ private:
             return false;
         }
         leg.places = {{0, 0}, last};
-        leg.box = g.rangeBox(leg.places);
-        const double x1 = static_cast<double>(g.sampleX(last));
-        const double y1 = static_cast<double>(g.sampleY(last));
+        leg.box = rangeBox(g, leg.places);
+        const double x1 = static_cast<double>(sampleX(g, last));
+        const double y1 = static_cast<double>(sampleY(g, last));
         const double ride = leg.exactRide(g, last);
         const double toA = progress(leg.alighting.x, leg.alighting.y);
         const double fromY1 = ride + progress(x1, y1) - kTruncationAllowance;
@@ -916,18 +880,18 @@ private:
                             y.first.sample == second.places.first.sample &&
                             y.last.segment == second.places.last.segment &&
                             y.last.sample == second.places.last.sample;
-        const Box boxX = wholeX ? first.box : ga.rangeBox(x);
-        const Box boxY = wholeY ? second.box : gb.rangeBox(y);
+        const Box boxX = wholeX ? first.box : rangeBox(ga, x);
+        const Box boxY = wholeY ? second.box : rangeBox(gb, y);
         const double gap = boxDistance(boxX, boxY);
         // Exact: every candidate's walks are at least these, rounding included.
         if (!(walksOf(first.boarding.walk, gap, second.alighting.walk) < pair.walkLimit) ||
             settled(pair, x, y)) {
             return;
         }
-        const double x0 = static_cast<double>(ga.sampleX(x.first));
-        const double y0 = static_cast<double>(ga.sampleY(x.first));
-        const double x1 = static_cast<double>(gb.sampleX(y.last));
-        const double y1 = static_cast<double>(gb.sampleY(y.last));
+        const double x0 = static_cast<double>(sampleX(ga, x.first));
+        const double y0 = static_cast<double>(sampleY(ga, x.first));
+        const double x1 = static_cast<double>(sampleX(gb, y.last));
+        const double y1 = static_cast<double>(sampleY(gb, y.last));
         const bool oneX = singleSegment(x);
         const bool oneY = singleSegment(y);
         Direction w;
@@ -1050,24 +1014,24 @@ private:
             return walksOf(first.boarding.walk, boxDistance(a, b), second.alighting.walk) <
                    pair.walkLimit;
         };
-        const double x0 = static_cast<double>(ga.sampleX(x.first));
-        const double y0 = static_cast<double>(ga.sampleY(x.first));
-        const double x1 = static_cast<double>(gb.sampleX(y.last));
-        const double y1 = static_cast<double>(gb.sampleY(y.last));
-        const double across = straightDistance(x0, y0, x1, y1) - 2 * kTruncationAllowance;
+        const double x0 = static_cast<double>(sampleX(ga, x.first));
+        const double y0 = static_cast<double>(sampleY(ga, x.first));
+        const double x1 = static_cast<double>(sampleX(gb, y.last));
+        const double y1 = static_cast<double>(sampleY(gb, y.last));
+        const double across = euclidDistance(x0, y0, x1, y1) - 2 * kTruncationAllowance;
         double best = kInfinity;
         for (int32_t s = x.first.segment; s <= x.last.segment; ++s) {
-            const int64_t fromX = s == x.first.segment ? ga.sampleX(x.first) : ga.x[s];
-            const int64_t fromY = s == x.first.segment ? ga.sampleY(x.first) : ga.y[s];
-            const int64_t toX = s == x.last.segment ? ga.sampleX(x.last) : ga.x[s + 1];
-            const int64_t toY = s == x.last.segment ? ga.sampleY(x.last) : ga.y[s + 1];
+            const int64_t fromX = s == x.first.segment ? sampleX(ga, x.first) : ga.wholeX[s];
+            const int64_t fromY = s == x.first.segment ? sampleY(ga, x.first) : ga.wholeY[s];
+            const int64_t toX = s == x.last.segment ? sampleX(ga, x.last) : ga.wholeX[s + 1];
+            const int64_t toY = s == x.last.segment ? sampleY(ga, x.last) : ga.wholeY[s + 1];
             if (!reachable(::boxOf(fromX, fromY, toX, toY), boxY)) {
                 continue;
             }
             const double value = s == x.first.segment
                                      ? across
                                      : (first.prefix[static_cast<size_t>(s)] - firstRide) +
-                                           straightDistance(ga.pointX(s), ga.pointY(s), x1, y1) -
+                                           euclidDistance(ga.pointX(s), ga.pointY(s), x1, y1) -
                                            kTruncationAllowance;
             best = std::min(best, value);
         }
@@ -1077,18 +1041,18 @@ private:
         viaFirst = best / m_skor;
         best = kInfinity;
         for (int32_t t = y.first.segment; t <= y.last.segment; ++t) {
-            const int64_t fromX = t == y.first.segment ? gb.sampleX(y.first) : gb.x[t];
-            const int64_t fromY = t == y.first.segment ? gb.sampleY(y.first) : gb.y[t];
-            const int64_t toX = t == y.last.segment ? gb.sampleX(y.last) : gb.x[t + 1];
-            const int64_t toY = t == y.last.segment ? gb.sampleY(y.last) : gb.y[t + 1];
+            const int64_t fromX = t == y.first.segment ? sampleX(gb, y.first) : gb.wholeX[t];
+            const int64_t fromY = t == y.first.segment ? sampleY(gb, y.first) : gb.wholeY[t];
+            const int64_t toX = t == y.last.segment ? sampleX(gb, y.last) : gb.wholeX[t + 1];
+            const int64_t toY = t == y.last.segment ? sampleY(gb, y.last) : gb.wholeY[t + 1];
             if (!reachable(boxX, ::boxOf(fromX, fromY, toX, toY))) {
                 continue;
             }
-            const double value =
-                t == y.last.segment ? across
-                                    : straightDistance(x0, y0, gb.pointX(t + 1), gb.pointY(t + 1)) +
-                                          (second.suffix[static_cast<size_t>(t)] - secondRide) -
-                                          kTruncationAllowance;
+            const double value = t == y.last.segment
+                                     ? across
+                                     : euclidDistance(x0, y0, gb.pointX(t + 1), gb.pointY(t + 1)) +
+                                           (second.suffix[static_cast<size_t>(t)] - secondRide) -
+                                           kTruncationAllowance;
             best = std::min(best, value);
         }
         if (best == kInfinity) {
@@ -1125,8 +1089,8 @@ private:
         const RouteGeometry& gb = geometryOf(m_secondLegs[static_cast<size_t>(pair.second)].group);
         const int32_t xSegments = item.x.last.segment - item.x.first.segment;
         const int32_t ySegments = item.y.last.segment - item.y.first.segment;
-        const int64_t xCount = ga.sampleCount(item.x);
-        const int64_t yCount = gb.sampleCount(item.y);
+        const int64_t xCount = sampleCount(ga, item.x);
+        const int64_t yCount = sampleCount(gb, item.y);
         if (xSegments == 0 && ySegments == 0 && xCount * yCount <= kLeafPairs) {
             evaluate(item);
             return;
@@ -1170,18 +1134,18 @@ private:
         assert(yCount >= 1 && yCount <= kLeafPairs);
         for (int32_t j = 0; j < yCount; ++j) {
             const Place y{item.y.first.segment, item.y.first.sample + j};
-            yx[static_cast<size_t>(j)] = static_cast<double>(gb.sampleX(y));
-            yy[static_cast<size_t>(j)] = static_cast<double>(gb.sampleY(y));
+            yx[static_cast<size_t>(j)] = static_cast<double>(sampleX(gb, y));
+            yy[static_cast<size_t>(j)] = static_cast<double>(sampleY(gb, y));
             secondRides[static_cast<size_t>(j)] = second.exactRide(gb, y);
         }
         const double previous = pair.best;
         for (Place x = item.x.first; x.sample <= item.x.last.sample; ++x.sample) {
-            const double xx = static_cast<double>(ga.sampleX(x));
-            const double xy = static_cast<double>(ga.sampleY(x));
+            const double xx = static_cast<double>(sampleX(ga, x));
+            const double xy = static_cast<double>(sampleY(ga, x));
             const double firstRide = first.ride(ga, x);
             for (int32_t j = 0; j < yCount; ++j) {
-                const double changeWalk = straightDistance(xx, xy, yx[static_cast<size_t>(j)],
-                                                           yy[static_cast<size_t>(j)]);
+                const double changeWalk =
+                    euclidDistance(xx, xy, yx[static_cast<size_t>(j)], yy[static_cast<size_t>(j)]);
                 if (!(walksOf(first.boarding.walk, changeWalk, second.alighting.walk) <
                       pair.walkLimit)) {
                     continue;
@@ -1329,11 +1293,11 @@ private:
         trip.secondNumber = m_routes.records[secondRecord].number;
         trip.boarding = first.boarding;
         trip.alighting = second.alighting;
-        trip.changeOff = {static_cast<double>(ga.sampleX(change.x)),
-                          static_cast<double>(ga.sampleY(change.x)), change.changeWalk,
+        trip.changeOff = {static_cast<double>(sampleX(ga, change.x)),
+                          static_cast<double>(sampleY(ga, change.x)), change.changeWalk,
                           change.x.sample, change.x.segment};
-        trip.changeOn = {static_cast<double>(gb.sampleX(change.y)),
-                         static_cast<double>(gb.sampleY(change.y)), change.changeWalk,
+        trip.changeOn = {static_cast<double>(sampleX(gb, change.y)),
+                         static_cast<double>(sampleY(gb, change.y)), change.changeWalk,
                          change.y.sample, change.y.segment};
         trip.firstRide = first.ride(ga, change.x);
         trip.secondRide = second.exactRide(gb, change.y);
@@ -1357,12 +1321,6 @@ private:
     std::vector<int32_t> m_groupOf;         // of each record taking part, in hash order
     std::vector<RouteGeometry> m_geometry;  // of each set of points
     std::vector<Captures> m_shapes;         // of each set of points
-    struct Scratch {
-        RouteSegments route;
-        WalkFloors startFloors;
-        WalkFloors destinationFloors;
-    };
-    std::unique_ptr<Scratch> m_scratch = std::make_unique<Scratch>();
     std::vector<FirstLeg> m_firstLegs;
     std::vector<SecondLeg> m_secondLegs;
     std::vector<int32_t> m_firstOrder;   // first legs by key

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "planning/candidate_table.h"
-#include "planning/capture.h"
+#include "planning/capture_point.h"
 #include "planning/presenter.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "planning/capture.h"
+#include "planning/capture_point.h"
 
 // The planning code's only way to the screen: the shell implements it (drawing on the map,
 // filling the route list); the tests and the command line record the calls.

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "planning/capture.h"
+#include "planning/capture_point.h"
 #include "planning/presenter.h"
 
 // One presentation operation as the planning code called it. Only the fields of its kind are set.

@@ -9,6 +9,7 @@
 
 #include "planning/capture.h"
 #include "planning/fast_capture.h"
+#include "planning/route_geometry.h"
 
 namespace {
 
@@ -154,28 +155,19 @@ void zoneQuery(const RouteTable& routes, const SearchSettings& settings, Candida
                Presenter& presenter, MapPoint point, PlanningPath path) {
     const double k3 = static_cast<double>(settings.K3);
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);
-    const bool fast = path == PlanningPath::fast && fastPathApplies(settings, point.x, point.y);
-    RouteSegments route;
-    WalkFloors floors;
+    // A route whose capture cannot walk less than K3 cannot be listed, and needs no sampling.
+    RouteQuery query(settings, path, point, k3);
+    RouteGeometry route;
     int32_t n = 0;
     for (int32_t i = 0; i < routeCount; ++i) {
         CapturePoint capture;
-        if (fast) {
-            prepareRoute(routes.records[i], route);
+        const Prepared prepared = query.prepare(routes.records[i], route);
+        if (prepared == Prepared::outOfReach) {
+            continue;
         }
-        if (fast && route.scannable) {
-            // The capture walks at least the route's floors: a route whose floor is not below
-            // K3 cannot be listed, and needs no sampling.
-            if (!(routeBoxFloor(route, point.x, point.y) < k3) ||
-                allSegmentsAtLeast(route, point.x, point.y, settings.K3)) {
-                continue;
-            }
-            measureRoute(route);
-            computeWalkFloors(route, point.x, point.y, floors);
-            if (!(floors.least < k3)) {
-                continue;
-            }
-            capture = fastFindCapture(route, floors, settings, point.x, point.y, kBoarding);
+        if (prepared == Prepared::measured) {
+            capture =
+                fastFindCapture(route, query.firstFloors(), settings, point.x, point.y, kBoarding);
         } else {
             capture = findCapture(routes, settings, i, point.x, point.y, kBoarding,
                                   PlanningPath::literal);

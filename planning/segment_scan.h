@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "planning/capture.h"
+#include "planning/capture_point.h"
 
 // The fast path's view of one segment. nearestOnSegment defines the answer by visiting all
 // 2 * trunc(length) + 2 samples; these functions give the same answer, bit for bit, from a few

@@ -5,15 +5,9 @@
 
 #include "planning/capture.h"
 #include "planning/fast_capture.h"
+#include "planning/route_geometry.h"
 
 namespace {
-
-double pointX(const RouteRecord& record, int32_t k) {
-    return static_cast<double>(record.x[k]);
-}
-double pointY(const RouteRecord& record, int32_t k) {
-    return static_cast<double>(record.y[k]);
-}
 
 // The captures of one route for one query, on either path: the literal searches on the record,
 // or the fast ones on the route prepared for this query.
@@ -42,7 +36,7 @@ private:
 
 class ScannedCaptures {
 public:
-    ScannedCaptures(const RouteSegments& route, const SearchSettings& settings,
+    ScannedCaptures(const RouteGeometry& route, const SearchSettings& settings,
                     const WalkFloors& startFloors, const WalkFloors& destinationFloors)
         : m_route(route),
           m_settings(settings),
@@ -65,7 +59,7 @@ private:
         return mode == kBoarding ? m_startFloors : m_destinationFloors;
     }
 
-    const RouteSegments& m_route;
+    const RouteGeometry& m_route;
     const SearchSettings& m_settings;
     const WalkFloors& m_startFloors;
     const WalkFloors& m_destinationFloors;
@@ -205,20 +199,9 @@ int32_t followingNumber(const RouteTable& routes, int32_t i) {
 
 double rideLength(const RouteRecord& record, const CapturePoint& boarding,
                   const CapturePoint& alighting) {
-    if (boarding.segment == alighting.segment) {
-        return euclidDistance(boarding.x, boarding.y, alighting.x, alighting.y);
-    }
-    const int32_t first = boarding.segment + 1;
-    double ride =
-        euclidDistance(boarding.x, boarding.y, pointX(record, first), pointY(record, first));
-    for (int32_t j = first; j <= alighting.segment - 1; ++j) {
-        ride = ride + euclidDistance(pointX(record, j), pointY(record, j), pointX(record, j + 1),
-                                     pointY(record, j + 1));
-    }
-    const int32_t last = alighting.segment;
-    ride =
-        ride + euclidDistance(pointX(record, last), pointY(record, last), alighting.x, alighting.y);
-    return ride;
+    return rideBetween(record, boarding.x, boarding.y, boarding.segment, alighting.x, alighting.y,
+                       alighting.segment,
+                       [&record](int32_t k) { return segmentLength(record, k); });
 }
 
 bool directTrip(const RouteTable& routes, const SearchSettings& settings, int32_t i, MapPoint start,
@@ -239,30 +222,21 @@ void searchTrips(const RouteTable& routes, const SearchSettings& settings, Candi
     }
     const double walkLimit = directLength - 2.0;
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);
-    const bool fast = path == PlanningPath::fast && fastPathApplies(settings, start.x, start.y) &&
-                      fastPathApplies(settings, destination.x, destination.y);
-    RouteSegments route;
-    WalkFloors startFloors;
-    WalkFloors destinationFloors;
+    // A route whose two captures cannot walk less than the walking test allows cannot pass it.
+    RouteQuery query(settings, path, start, destination, walkLimit);
+    RouteGeometry route;
+    const WalkFloors& startFloors = query.firstFloors();
+    const WalkFloors& destinationFloors = query.secondFloors();
     for (int32_t i = 0; i < routeCount; ++i) {
-        if (fast) {
-            prepareRoute(routes.records[i], route);
-        }
-        if (!fast || !route.scannable) {
+        const Prepared prepared = query.prepare(routes.records[i], route);
+        if (prepared == Prepared::literal) {
             weighRoute(routes, settings, table, i, LiteralCaptures(routes, settings, i), start,
                        destination, directLength, walkLimit, kNoFloor);
             continue;
         }
-        // Every capture walks at least its route's floor from its point, and the walks' sum
-        // rounds no lower than the floors' sum: a route whose floors fail the walking test
-        // cannot pass it. The box first, which costs no sampling and no root but two.
-        if (!(routeBoxFloor(route, start.x, start.y) +
-                  routeBoxFloor(route, destination.x, destination.y) <
-              walkLimit)) {
+        if (prepared == Prepared::outOfReach) {
             continue;
         }
-        measureRoute(route);
-        computeWalkFloors(route, start, destination, startFloors, destinationFloors);
         // Only the segments each capture can end on count: their floors for the walking test,
         // and their order for a ride against the route's direction that cannot be repaired.
         const CaptureRange boardingRange = captureRange(route, startFloors, settings, kBoarding);

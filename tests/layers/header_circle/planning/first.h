@@ -1,0 +1,6 @@
+#pragma once
+#include "planning/second.h"
+
+struct First {
+    Second second;
+};

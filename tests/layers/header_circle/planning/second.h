@@ -1,0 +1,6 @@
+#pragma once
+#include "planning/first.h"
+
+struct Second {
+    int value = 0;
+};
