@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kSegments = kMaxRoutePoints - 1;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Two times closer than this, relative to the smaller, tie: the earlier change wins.
