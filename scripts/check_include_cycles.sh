@@ -6,7 +6,7 @@
 # once each needs the other's types.
 #
 #   check_include_cycles.sh [FOLDER]   FOLDER (default planning) from the top of the tree; its
-#                                      headers are included as "NAME/file.h", NAME its last part
+#                                      headers are included as "NAME/file.h", NAME its own name
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 folder="${1:-planning}"
