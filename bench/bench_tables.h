@@ -21,8 +21,9 @@
 struct BenchTable {
     std::string name;
     std::unique_ptr<RouteTable> routes;
-    std::vector<std::pair<MapPoint, MapPoint>> trips;  // start, destination
-    std::vector<MapPoint> zones;                       // when asked for
+    // Each trip query's start and destination.
+    std::vector<std::pair<korvane::planning::MapPoint, korvane::planning::MapPoint>> trips;
+    std::vector<korvane::planning::MapPoint> zones;  // when asked for
 };
 
 // queries trips (and as many zone points, drawn after each trip's two) from a seeded engine.
@@ -44,12 +45,13 @@ inline BenchTable makeBenchTable(std::string name, std::unique_ptr<RouteTable> r
     }
     std::mt19937_64 engine(seed);
     const auto point = [&] {
-        return MapPoint{left + static_cast<int32_t>(engine() % uint64_t(right - left + 1)),
-                        top + static_cast<int32_t>(engine() % uint64_t(bottom - top + 1))};
+        return korvane::planning::MapPoint{
+            left + static_cast<int32_t>(engine() % uint64_t(right - left + 1)),
+            top + static_cast<int32_t>(engine() % uint64_t(bottom - top + 1))};
     };
     BenchTable table{std::move(name), std::move(routes), {}, {}};
     for (int i = 0; i < queries; ++i) {
-        const MapPoint start = point();
+        const korvane::planning::MapPoint start = point();
         table.trips.push_back({start, point()});
         if (withZones) {
             table.zones.push_back(point());

@@ -19,6 +19,8 @@
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
 
+using namespace korvane::planning;
+
 namespace {
 
 void benchChangeSearch(benchmark::State& state, const BenchTable* table, bool lenient) {

@@ -19,6 +19,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+using namespace korvane::planning;
+
 namespace {
 
 // Draws and lists nothing: the benchmarks measure the planning alone.

@@ -12,6 +12,9 @@
 
 namespace korvane::cli {
 
+using planning::loadPlanningState;
+using planning::PlanningPath;
+
 namespace {
 
 constexpr std::string_view kProgram = "korvane-cli";

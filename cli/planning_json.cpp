@@ -4,6 +4,11 @@
 
 namespace korvane::cli {
 
+using planning::CandidateTable;
+using planning::CapturePoint;
+using planning::PresenterCall;
+using planning::TripCandidate;
+
 void writeRecord(JsonWriter& json, const RouteRecord& record) {
     json.beginObject();
     json.key("number").integer(record.number);

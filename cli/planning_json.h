@@ -25,16 +25,17 @@ void writeSettings(JsonWriter& json, const SearchSettings& settings,
                    const TransferSettings& transfer);
 
 // {"x":d,"y":d,"walk":d,"sample":i,"segment":i}
-void writeCapture(JsonWriter& json, const CapturePoint& capture);
+void writeCapture(JsonWriter& json, const planning::CapturePoint& capture);
 
 // {"routeIndex":i,"routeNumber":n,"boarding":..,"alighting":..,"ride":d,"score":d}
-void writeSlot(JsonWriter& json, const TripCandidate& slot);
+void writeSlot(JsonWriter& json, const planning::TripCandidate& slot);
 
 // {"count":C,"shownCount":S,"slots":[...]}: slots 0 to K - 1, K the largest of count,
 // shownCount and slotsWritten (the slots the command wrote), at most all 800.
-void writeCandidateTable(JsonWriter& json, const CandidateTable& table, int32_t slotsWritten);
+void writeCandidateTable(JsonWriter& json, const planning::CandidateTable& table,
+                         int32_t slotsWritten);
 
 // [["openRouteList"],["addRouteLine","27"],["drawTrip",3,false],["drawWholeRoute",3],...]
-void writeCalls(JsonWriter& json, const std::vector<PresenterCall>& calls);
+void writeCalls(JsonWriter& json, const std::vector<planning::PresenterCall>& calls);
 
 }  // namespace korvane::cli

@@ -10,6 +10,8 @@
 
 namespace korvane::display {
 
+using planning::CapturePoint;
+
 QPen walkPen() {
     // Round ends and joins: what a pen wider than 1 pixel has unless asked otherwise.
     return QPen(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);

@@ -64,8 +64,8 @@ public:
     // Both segments lie in 0 to n - 2 (n the route's point count; 0 when n is below 2), as the
     // trip search gives them; anything else is a fault of the caller, asserted. A route index
     // outside the table, or a missing working surface, draws nothing.
-    void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
-                  bool withWholeRoute);
+    void drawTrip(int32_t routeIndex, const planning::CapturePoint& boarding,
+                  const planning::CapturePoint& alighting, bool withWholeRoute);
 
     // Ride pen: the square around P[0], then P[0] - P[1] - ... - P[n - 1].
     void drawWholeRoute(int32_t routeIndex);

@@ -14,6 +14,8 @@
 
 namespace korvane::display {
 
+using planning::MapPoint;
+
 namespace {
 
 // The page layout, in layout units.

@@ -17,6 +17,8 @@
 #include "routes/route_writer.h"
 #include "settings/search_settings.h"
 
+using namespace korvane::planning;
+
 namespace {
 
 int32_t wordAt(const uint8_t* data, size_t size, size_t fromEnd) {

@@ -5,6 +5,8 @@
 #include "planning/capture_point.h"
 #include "routes/route_table.h"
 
+namespace korvane::planning {
+
 // One candidate trip, or one listed route (then only routeIndex and routeNumber are written).
 struct TripCandidate {
     int32_t routeIndex = 0;   // index in the RouteTable
@@ -22,3 +24,5 @@ struct CandidateTable {
     int32_t count = 0;       // slots filled by the last trip search (or zone query)
     int32_t shownCount = 0;  // candidates shown by the last ranking
 };
+
+}  // namespace korvane::planning

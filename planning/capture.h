@@ -6,6 +6,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+namespace korvane::planning {
+
 // The capture searches on either path, for whoever has one route and one point: each takes the
 // fast search (fast_capture.h) when the path asks for it and it applies to the point and the
 // route, and the literal one (literal_capture.h, whose nearestOnSegment comes with these) else.
@@ -26,3 +28,5 @@ CapturePoint findBoardingBefore(const RouteTable& routes, const SearchSettings& 
 CapturePoint findAlightingAfter(const RouteTable& routes, const SearchSettings& settings,
                                 int32_t routeIndex, int32_t qx, int32_t qy,
                                 const CapturePoint& from, PlanningPath path = PlanningPath::fast);
+
+}  // namespace korvane::planning

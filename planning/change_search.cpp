@@ -15,6 +15,8 @@
 #include "planning/route_geometry.h"
 #include "planning/trip_search.h"
 
+namespace korvane::planning {
+
 namespace {
 
 constexpr int32_t kSegments = kMaxRoutePoints - 1;
@@ -1025,7 +1027,7 @@ private:
             const int64_t fromY = s == x.first.segment ? sampleY(ga, x.first) : ga.wholeY[s];
             const int64_t toX = s == x.last.segment ? sampleX(ga, x.last) : ga.wholeX[s + 1];
             const int64_t toY = s == x.last.segment ? sampleY(ga, x.last) : ga.wholeY[s + 1];
-            if (!reachable(::boxOf(fromX, fromY, toX, toY), boxY)) {
+            if (!reachable(planning::boxOf(fromX, fromY, toX, toY), boxY)) {
                 continue;
             }
             const double value = s == x.first.segment
@@ -1045,7 +1047,7 @@ private:
             const int64_t fromY = t == y.first.segment ? sampleY(gb, y.first) : gb.wholeY[t];
             const int64_t toX = t == y.last.segment ? sampleX(gb, y.last) : gb.wholeX[t + 1];
             const int64_t toY = t == y.last.segment ? sampleY(gb, y.last) : gb.wholeY[t + 1];
-            if (!reachable(boxX, ::boxOf(fromX, fromY, toX, toY))) {
+            if (!reachable(boxX, planning::boxOf(fromX, fromY, toX, toY))) {
                 continue;
             }
             const double value = t == y.last.segment
@@ -1367,3 +1369,5 @@ void showChangeTrips(const ChangeTable& table, Presenter& presenter, ChangeTripP
         presenter.addRouteLine(changeLine(trip));
     }
 }
+
+}  // namespace korvane::planning

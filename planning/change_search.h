@@ -11,6 +11,8 @@
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
 
+namespace korvane::planning {
+
 // Trips with one change, for a query that no single route serves:
 //
 //   start                                          destination
@@ -118,3 +120,5 @@ std::string changeLine(const ChangeTrip& trip);
 // and draws the best trip alone, without the whole routes: ten trips drawn at once over a real
 // city are a tangle. Choosing a line draws that trip (drawChangeTrip with the whole routes).
 void showChangeTrips(const ChangeTable& table, Presenter& presenter, ChangeTripPresenter& drawer);
+
+}  // namespace korvane::planning

@@ -9,6 +9,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+namespace korvane::planning {
+
 // The fast capture searches, for the trip search, the zone query, the change search and the
 // capture entry points: they prepare a route once per query and can then reject it, or skip its
 // segments, by bounds alone before sampling any.
@@ -159,3 +161,5 @@ CapturePoint fastFindBoardingBefore(const RouteGeometry& route, const WalkFloors
 CapturePoint fastFindAlightingAfter(const RouteGeometry& route, const WalkFloors& floors,
                                     const SearchSettings& settings, int32_t qx, int32_t qy,
                                     const CapturePoint& from);
+
+}  // namespace korvane::planning

@@ -4,6 +4,8 @@
 
 #include "planning/route_geometry.h"
 
+namespace korvane::planning {
+
 CapturePoint nearestOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,
                               int32_t qy) {
     const double fqx = static_cast<double>(qx);
@@ -60,3 +62,5 @@ CapturePoint literalSearch(const RouteRecord& record, const SearchSettings& sett
     }
     return result;
 }
+
+}  // namespace korvane::planning

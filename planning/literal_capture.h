@@ -6,6 +6,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+namespace korvane::planning {
+
 // The capture search as the sampling defines it: every sample of every segment visited. The fast
 // search (fast_capture.h) reproduces it bit for bit from fewer samples and is checked against it.
 
@@ -39,3 +41,5 @@ CapturePoint literalSearch(const RouteRecord& record, const SearchSettings& sett
 inline int32_t alightingStart(const CapturePoint& from) {
     return std::clamp(from.segment, 0, kMaxRoutePoints - 2);
 }
+
+}  // namespace korvane::planning

@@ -1,5 +1,7 @@
 #include "planning/planning_state.h"
 
+namespace korvane::planning {
+
 void loadPlanningSettings(PlanningState& state, const std::filesystem::path& settingsFile) {
     setDefaultSettings(state.settings);
     loadSettings(state.settings, settingsFile);
@@ -16,3 +18,5 @@ PlanningLoadReport loadPlanningState(PlanningState& state, const std::filesystem
     loadRouteTable(state.routes, routesFile);
     return report;
 }
+
+}  // namespace korvane::planning

@@ -9,6 +9,8 @@
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
 
+namespace korvane::planning {
+
 // Everything the planning works on from one query to the next, kept alike by the window and by
 // a run of korvane-cli: the routes, the settings in force, the slots of the last query, the trips
 // with one change of the last trip query that showed no direct trip, and what the route list
@@ -40,3 +42,5 @@ void loadPlanningSettings(PlanningState& state, const std::filesystem::path& set
 // and the flags are left as they are: a new state's are empty.
 PlanningLoadReport loadPlanningState(PlanningState& state, const std::filesystem::path& routesFile,
                                      const std::filesystem::path& settingsFile);
+
+}  // namespace korvane::planning

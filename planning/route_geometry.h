@@ -6,6 +6,8 @@
 #include "planning/capture_point.h"
 #include "routes/route_table.h"
 
+namespace korvane::planning {
+
 // A route's points, its segments' lengths and the rides along it.
 //
 // A route takes two forms in the planning. The RouteRecord is the route as the table holds it;
@@ -94,8 +96,8 @@ struct RouteGeometry {
     std::array<int64_t, kMaxRoutePoints> wholeX, wholeY;
     std::array<int64_t, kMaxSegments> samples;
 
-    double pointX(int32_t k) const { return ::pointX(*record, k); }
-    double pointY(int32_t k) const { return ::pointY(*record, k); }
+    double pointX(int32_t k) const { return planning::pointX(*record, k); }
+    double pointY(int32_t k) const { return planning::pointY(*record, k); }
 
     int32_t lastSample(int32_t s) const { return static_cast<int32_t>(samples[s] - 1); }
     int64_t sampleX(int32_t s, int64_t i) const {
@@ -113,3 +115,5 @@ void measureRoute(RouteGeometry& route);
 // The whole points and the samples, on a measured route. Only the change search needs them: the
 // capture searches, which run for every route of a table, do not pay for them.
 void measureSamples(RouteGeometry& route);
+
+}  // namespace korvane::planning

@@ -6,6 +6,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+namespace korvane::planning {
+
 // What the lines of the route list stand for, and so what a choice of line k draws.
 enum class RouteListContents {
     nothing,      // no query has filled the list yet
@@ -72,3 +74,5 @@ void zoneQuery(const RouteTable& routes, const SearchSettings& settings, Candida
 // Draws nothing.
 void listAllRoutes(const RouteTable& routes, CandidateTable& table, Presenter& presenter,
                    ListFlags& flags);
+
+}  // namespace korvane::planning

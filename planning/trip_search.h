@@ -5,6 +5,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+namespace korvane::planning {
+
 // For every route, in table order, the best place to board near start and to get off near
 // destination; one TripCandidate per route that passes the tests, appended from slot 0:
 //
@@ -67,3 +69,5 @@ int32_t followingNumber(const RouteTable& routes, int32_t i);
 // segment, the straight distance between the two points.
 double rideLength(const RouteRecord& record, const CapturePoint& boarding,
                   const CapturePoint& alighting);
+
+}  // namespace korvane::planning

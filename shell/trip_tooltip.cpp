@@ -5,6 +5,9 @@
 
 namespace korvane::shell {
 
+using planning::ChangeTrip;
+using planning::TripCandidate;
+
 namespace {
 
 QString distance(double pixels, std::optional<double> metresPerPixel) {

@@ -32,7 +32,7 @@ QString routeToolTip(const RouteTable& routes, int32_t routeIndex, const RouteNa
 //   в маршрутке: 840 м
 //   пешком от высадки: 9 м
 //   оценка: 245 ‰
-QString tripToolTip(const RouteTable& routes, const TripCandidate& trip,
+QString tripToolTip(const RouteTable& routes, const planning::TripCandidate& trip,
                     std::optional<double> metresPerPixel, const RouteNames& names = {});
 
 // A trip with one change, in the order it is travelled; the penalty is told as the walk it
@@ -46,7 +46,7 @@ QString tripToolTip(const RouteTable& routes, const TripCandidate& trip,
 //   в маршрутке: 6245 м
 //   пешком от высадки: 29 м
 //   оценка: 139 ‰
-QString changeTripToolTip(const RouteTable& routes, const ChangeTrip& trip,
+QString changeTripToolTip(const RouteTable& routes, const planning::ChangeTrip& trip,
                           std::optional<double> metresPerPixel, const RouteNames& names = {});
 
 }  // namespace korvane::shell

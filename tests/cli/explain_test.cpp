@@ -17,6 +17,7 @@
 #include "tests/cli/cli_support.h"
 
 using namespace korvane::cli;
+using namespace korvane::planning;
 
 namespace {
 

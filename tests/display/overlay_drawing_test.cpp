@@ -8,6 +8,7 @@
 #include "tests/display/surface_fixture.h"
 
 using namespace korvane::display;
+using namespace korvane::planning;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "planning/trip_search.h"
 
 using namespace korvane::display;
+using namespace korvane::planning;
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/korvane_run.h"
 
+using namespace korvane::planning;
+
 namespace {
 
 std::string testName() {

@@ -22,6 +22,7 @@
 
 using namespace korvane::display;
 using namespace korvane::gtfs;
+using namespace korvane::planning;
 
 namespace {
 

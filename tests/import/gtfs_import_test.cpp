@@ -18,6 +18,7 @@
 
 using namespace korvane::display;
 using namespace korvane::gtfs;
+using namespace korvane::planning;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "tests/settings/temp_config.h"
 
 using namespace korvane::gtfs;
+using namespace korvane::planning;
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "tests/planning/route_fixtures.h"
 
+using namespace korvane::planning;
+
 namespace {
 
 // Walks are square roots of whole numbers; sqrt is correctly rounded, so these compare exactly.

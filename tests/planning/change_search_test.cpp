@@ -18,6 +18,8 @@
 #include "planning/trip_search.h"
 #include "tests/planning/route_fixtures.h"
 
+using namespace korvane::planning;
+
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();

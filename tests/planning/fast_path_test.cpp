@@ -22,6 +22,8 @@
 #include "planning/trip_search.h"
 #include "tests/planning/route_fixtures.h"
 
+using namespace korvane::planning;
+
 namespace {
 
 int64_t scale() {

@@ -57,7 +57,7 @@ struct Capture {
     bool operator==(const Capture&) const = default;
 };
 
-inline Capture captureOf(const CapturePoint& p) {
+inline Capture captureOf(const korvane::planning::CapturePoint& p) {
     return {p.x, p.y, p.walk, p.sample, p.segment};
 }
 

@@ -12,6 +12,8 @@
 #include "planning/trip_search.h"
 #include "tests/planning/route_fixtures.h"
 
+using namespace korvane::planning;
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -7,7 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "planning/capture.h"
 #include "tests/planning/route_fixtures.h"
+
+using namespace korvane::planning;
 
 namespace {
 

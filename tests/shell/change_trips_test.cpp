@@ -11,6 +11,7 @@
 #include "tests/shell/map_fixture.h"
 
 using namespace korvane::display;
+using namespace korvane::planning;
 using namespace korvane::shell;
 
 namespace {

@@ -22,6 +22,7 @@
 using korvane::cli::composeRendering;
 using korvane::cli::runCli;
 using namespace korvane::display;
+using namespace korvane::planning;
 using namespace korvane::shell;
 
 namespace {
