@@ -20,6 +20,7 @@
 #include "settings/transfer_settings.h"
 
 using namespace korvane::planning;
+using namespace korvane::settings;
 
 namespace {
 

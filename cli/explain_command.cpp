@@ -31,6 +31,7 @@ using planning::ShowingTest;
 using planning::TripCandidate;
 using planning::TripTrace;
 using planning::TripVerdict;
+using settings::SearchSettings;
 
 namespace {
 

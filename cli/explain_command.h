@@ -60,7 +60,7 @@ struct TripExplanation {
     int32_t shownCount = 0;  // trips shown by the ranking
     std::vector<RecordExplanation> records;
 };
-TripExplanation explainTrip(const RouteTable& routes, const SearchSettings& settings,
+TripExplanation explainTrip(const RouteTable& routes, const settings::SearchSettings& settings,
                             planning::MapPoint start, planning::MapPoint destination,
                             std::span<const int32_t> records);
 

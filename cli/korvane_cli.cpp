@@ -14,6 +14,8 @@ namespace korvane::cli {
 
 using planning::loadPlanningState;
 using planning::PlanningPath;
+using settings::SearchSettings;
+using settings::settingsFilePath;
 
 namespace {
 

@@ -8,6 +8,8 @@ using planning::CandidateTable;
 using planning::CapturePoint;
 using planning::PresenterCall;
 using planning::TripCandidate;
+using settings::SearchSettings;
+using settings::TransferSettings;
 
 void writeRecord(JsonWriter& json, const RouteRecord& record) {
     json.beginObject();

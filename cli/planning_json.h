@@ -21,8 +21,8 @@ void writeRecord(JsonWriter& json, const RouteRecord& record);
 void writeRouteTable(JsonWriter& json, const RouteTable& routes);
 
 // {"K1":..,"K2":..,"K3":..,"skor":..,"transfer":{"penalty":..,"walk":..,"ride":..}}
-void writeSettings(JsonWriter& json, const SearchSettings& settings,
-                   const TransferSettings& transfer);
+void writeSettings(JsonWriter& json, const settings::SearchSettings& settings,
+                   const settings::TransferSettings& transfer);
 
 // {"x":d,"y":d,"walk":d,"sample":i,"segment":i}
 void writeCapture(JsonWriter& json, const planning::CapturePoint& capture);

@@ -7,6 +7,8 @@
 
 namespace korvane::planning {
 
+using settings::SearchSettings;
+
 namespace {
 
 // One capture search from segment s to segment end - 1 on the path given: the fast one when it

@@ -17,6 +17,9 @@
 
 namespace korvane::planning {
 
+using settings::SearchSettings;
+using settings::TransferSettings;
+
 namespace {
 
 constexpr int32_t kSegments = kMaxRoutePoints - 1;

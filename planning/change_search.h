@@ -95,9 +95,9 @@ struct ChangeTable {
 // exactly on either path, skipping only ranges of them that bounds show cannot hold a winner,
 // and weighs records of the very same points (and the same direct trip) once. A search that
 // takes longer than budget is cut short (see ChangeTable::complete).
-void searchChangeTrips(const RouteTable& routes, const SearchSettings& settings,
-                       const TransferSettings& transfer, ChangeTable& table, MapPoint start,
-                       MapPoint destination, PlanningPath path = PlanningPath::fast,
+void searchChangeTrips(const RouteTable& routes, const settings::SearchSettings& settings,
+                       const settings::TransferSettings& transfer, ChangeTable& table,
+                       MapPoint start, MapPoint destination, PlanningPath path = PlanningPath::fast,
                        std::chrono::nanoseconds budget = kChangeSearchBudget);
 
 // How the offered trips reach the screen: the shell draws them over the map, tests record them.

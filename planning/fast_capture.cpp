@@ -10,6 +10,8 @@
 
 namespace korvane::planning {
 
+using settings::SearchSettings;
+
 namespace {
 
 // The same search on a prepared route, visiting only the segments that can change its outcome.

@@ -33,7 +33,7 @@ struct WalkFloors {
 
 // Whether the fast searches may run for this query point: skor must be positive (the bounds
 // weigh riding by 1/skor) and q within the scan range.
-bool fastPathApplies(const SearchSettings& settings, int32_t qx, int32_t qy);
+bool fastPathApplies(const settings::SearchSettings& settings, int32_t qx, int32_t qy);
 
 // Whether the route's box, and so every sample of it, lies within the scan range.
 inline bool scannable(const RouteGeometry& route) {
@@ -71,10 +71,10 @@ enum class Prepared : int8_t {
 class RouteQuery {
 public:
     // A query of one point, whose capture must walk less than walkLimit to be of use.
-    RouteQuery(const SearchSettings& settings, PlanningPath path, MapPoint point,
+    RouteQuery(const settings::SearchSettings& settings, PlanningPath path, MapPoint point,
                double walkLimit = INFINITY);
     // A query of two points, whose two captures together must walk less than walkLimit.
-    RouteQuery(const SearchSettings& settings, PlanningPath path, MapPoint start,
+    RouteQuery(const settings::SearchSettings& settings, PlanningPath path, MapPoint start,
                MapPoint destination, double walkLimit = INFINITY);
 
     // Prepares the record into route, which keeps pointing at it. The floors below are those of
@@ -142,24 +142,24 @@ struct CaptureRange {
     double leastWalk = 0;  // the least walk floor among those segments
 };
 CaptureRange captureRange(const RouteGeometry& route, const WalkFloors& floors,
-                          const SearchSettings& settings, CaptureMode mode);
+                          const settings::SearchSettings& settings, CaptureMode mode);
 
 // literalSearch on a measured route, with the walk floors of the same query point: the capture
 // search from segment s to segment end - 1, the same capture bit for bit.
 CapturePoint fastSearch(const RouteGeometry& route, const WalkFloors& floors,
-                        const SearchSettings& settings, int32_t qx, int32_t qy, CaptureMode mode,
-                        int32_t s, int32_t end);
+                        const settings::SearchSettings& settings, int32_t qx, int32_t qy,
+                        CaptureMode mode, int32_t s, int32_t end);
 
 // findCapture, findBoardingBefore and findAlightingAfter on a measured route, with the walk
 // floors of the same query point.
 CapturePoint fastFindCapture(const RouteGeometry& route, const WalkFloors& floors,
-                             const SearchSettings& settings, int32_t qx, int32_t qy,
+                             const settings::SearchSettings& settings, int32_t qx, int32_t qy,
                              CaptureMode mode);
 CapturePoint fastFindBoardingBefore(const RouteGeometry& route, const WalkFloors& floors,
-                                    const SearchSettings& settings, int32_t qx, int32_t qy,
-                                    const CapturePoint& limit);
+                                    const settings::SearchSettings& settings, int32_t qx,
+                                    int32_t qy, const CapturePoint& limit);
 CapturePoint fastFindAlightingAfter(const RouteGeometry& route, const WalkFloors& floors,
-                                    const SearchSettings& settings, int32_t qx, int32_t qy,
-                                    const CapturePoint& from);
+                                    const settings::SearchSettings& settings, int32_t qx,
+                                    int32_t qy, const CapturePoint& from);
 
 }  // namespace korvane::planning

@@ -2,6 +2,11 @@
 
 namespace korvane::planning {
 
+using settings::loadSettings;
+using settings::loadTransferSettings;
+using settings::setDefaultSettings;
+using settings::setDefaultTransferSettings;
+
 void loadPlanningSettings(PlanningState& state, const std::filesystem::path& settingsFile) {
     setDefaultSettings(state.settings);
     loadSettings(state.settings, settingsFile);

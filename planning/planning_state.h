@@ -18,8 +18,9 @@ namespace korvane::planning {
 // place.
 struct PlanningState {
     RouteTable routes;
-    SearchSettings settings;
-    TransferSettings transfer;  // section "transfer" of the same settings file, never written
+    settings::SearchSettings settings;
+    // Section "transfer" of the same settings file, never written.
+    settings::TransferSettings transfer;
     CandidateTable candidates;
     // The trips with one change that the route list holds while flags.contents says so; only
     // the window keeps them here (the command line's queries answer with their own).

@@ -13,6 +13,8 @@
 
 namespace korvane::planning {
 
+using settings::SearchSettings;
+
 namespace {
 
 // A route number as a list line shows it ("%d"), formatted into a buffer of the caller's.

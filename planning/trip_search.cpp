@@ -9,6 +9,8 @@
 
 namespace korvane::planning {
 
+using settings::SearchSettings;
+
 namespace {
 
 // The captures of one route for one query, on either path: the literal searches on the record,

@@ -21,8 +21,9 @@ namespace korvane::planning {
 // is moved to the other side of the other, whichever adds less walking, and the candidate is
 // taken without testing it again. score = (ride / skor + walks) / (Manhattan distance + 1).
 // Sets count and slots 0 to count - 1; later slots and shownCount keep what they held.
-void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
-                 MapPoint start, MapPoint destination, PlanningPath path = PlanningPath::fast);
+void searchTrips(const RouteTable& routes, const settings::SearchSettings& settings,
+                 CandidateTable& table, MapPoint start, MapPoint destination,
+                 PlanningPath path = PlanningPath::fast);
 
 // How the weighing of one route ended: with a candidate, or at the first test it failed (in the
 // order the tests are made).
@@ -53,9 +54,10 @@ struct TripTrace {
 // on the path given); false when searchTrips makes none. For a search that has the captures
 // already. With a trace, also what the tests computed on the way; without one (the searches'
 // case) nothing more is done.
-bool directTrip(const RouteTable& routes, const SearchSettings& settings, int32_t i, MapPoint start,
-                MapPoint destination, const CapturePoint& boarding, const CapturePoint& alighting,
-                PlanningPath path, TripCandidate& trip, TripTrace* trace = nullptr);
+bool directTrip(const RouteTable& routes, const settings::SearchSettings& settings, int32_t i,
+                MapPoint start, MapPoint destination, const CapturePoint& boarding,
+                const CapturePoint& alighting, PlanningPath path, TripCandidate& trip,
+                TripTrace* trace = nullptr);
 
 // The number of the record that follows route i, which decides whether a ride against route i's
 // direction can be repaired. Route 799 is the last record of the table and has none; it then

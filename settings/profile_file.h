@@ -10,6 +10,8 @@
 
 #include "files/atomic_file.h"
 
+namespace korvane::settings {
+
 // A private profile (INI) file read and written the way the desktop's profile functions do it.
 //   [section]        section and key names match without regard to ASCII case
 //   key = value      blanks around names and values are trimmed; a value in a pair of
@@ -50,3 +52,5 @@ bool writePrivateProfileStrings(std::string_view section,
 // up to the first other character; no leading digit gives 0; outside the 32-bit range the
 // nearest end of it.
 int32_t parseProfileInt(std::string_view text);
+
+}  // namespace korvane::settings

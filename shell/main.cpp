@@ -32,6 +32,7 @@ using korvane::display::MapLoadResult;
 using korvane::planning::loadPlanningState;
 using korvane::planning::PlanningLoadReport;
 using korvane::planning::PlanningState;
+using korvane::settings::settingsFilePath;
 using korvane::shell::destinationCursor;
 using korvane::shell::DisplayGuard;
 using korvane::shell::displayNamed;

@@ -67,7 +67,7 @@ public:
                     korvane::planning::MapPoint destination) const;
 
     std::unique_ptr<RouteTable> routes = std::make_unique<RouteTable>();
-    SearchSettings settings;
+    korvane::settings::SearchSettings settings;
     std::unique_ptr<korvane::planning::CandidateTable> table =
         std::make_unique<korvane::planning::CandidateTable>();
     korvane::display::MapSurfaces surfaces;
@@ -75,7 +75,7 @@ public:
     std::unique_ptr<korvane::display::OverlayDrawer> drawer;
     std::vector<std::string> lines;
     bool wholeRoutes = false;
-    TransferSettings transfer;
+    korvane::settings::TransferSettings transfer;
     std::unique_ptr<korvane::planning::ChangeTable> changes =
         std::make_unique<korvane::planning::ChangeTable>();
     bool listsChanges = false;  // the list holds the trips with one change

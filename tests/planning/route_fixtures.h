@@ -41,8 +41,9 @@ inline std::unique_ptr<RouteTable> makeTable(std::initializer_list<RouteShape> s
     return table;
 }
 
-inline SearchSettings settingsWith(int32_t K1, int32_t K2, int32_t K3, int32_t skor) {
-    SearchSettings settings;
+inline korvane::settings::SearchSettings settingsWith(int32_t K1, int32_t K2, int32_t K3,
+                                                      int32_t skor) {
+    korvane::settings::SearchSettings settings;
     settings.K1 = K1;
     settings.K2 = K2;
     settings.K3 = K3;

@@ -16,6 +16,7 @@ using mapdraw::encodePalettedBmp;
 using mapdraw::MapFonts;
 using mapdraw::PaletteMapper;
 using mapdraw::Rgb;
+using settings::setProfileString;
 
 std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> palette) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
