@@ -20,6 +20,7 @@
 #include "settings/search_settings.h"
 
 using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::settings;
 
 namespace {

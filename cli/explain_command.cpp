@@ -31,6 +31,9 @@ using planning::ShowingTest;
 using planning::TripCandidate;
 using planning::TripTrace;
 using planning::TripVerdict;
+using routes::kMaxRoutes;
+using routes::RouteRecord;
+using routes::RouteTable;
 using settings::SearchSettings;
 
 namespace {

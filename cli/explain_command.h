@@ -60,9 +60,9 @@ struct TripExplanation {
     int32_t shownCount = 0;  // trips shown by the ranking
     std::vector<RecordExplanation> records;
 };
-TripExplanation explainTrip(const RouteTable& routes, const settings::SearchSettings& settings,
-                            planning::MapPoint start, planning::MapPoint destination,
-                            std::span<const int32_t> records);
+TripExplanation explainTrip(const routes::RouteTable& routes,
+                            const settings::SearchSettings& settings, planning::MapPoint start,
+                            planning::MapPoint destination, std::span<const int32_t> records);
 
 // explain R SX SY DX DY: R a route number (every record with it, in table order) or #I, a
 // record index. One JSON object; the session's candidate table is left as it was.

@@ -8,6 +8,9 @@ using planning::CandidateTable;
 using planning::CapturePoint;
 using planning::PresenterCall;
 using planning::TripCandidate;
+using routes::kMaxRoutes;
+using routes::RouteRecord;
+using routes::RouteTable;
 using settings::SearchSettings;
 using settings::TransferSettings;
 

@@ -15,10 +15,10 @@ namespace korvane::cli {
 // The JSON members of the command line, each exactly as its contract lists them.
 
 // {"number":n,"kind":k,"pointCount":c,"x":[30 integers],"y":[30 integers]}
-void writeRecord(JsonWriter& json, const RouteRecord& record);
+void writeRecord(JsonWriter& json, const routes::RouteRecord& record);
 
 // {"routeCount":N,"records":[...]}: records 0 to routeCount inclusive, at most all 800.
-void writeRouteTable(JsonWriter& json, const RouteTable& routes);
+void writeRouteTable(JsonWriter& json, const routes::RouteTable& routes);
 
 // {"K1":..,"K2":..,"K3":..,"skor":..,"transfer":{"penalty":..,"walk":..,"ride":..}}
 void writeSettings(JsonWriter& json, const settings::SearchSettings& settings,

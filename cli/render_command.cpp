@@ -50,6 +50,8 @@ using planning::searchChangeTrips;
 using planning::searchTrips;
 using planning::showChangeTrips;
 using planning::zoneQuery;
+using routes::kMaxRoutes;
+using routes::RouteTable;
 
 namespace {
 

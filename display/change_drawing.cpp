@@ -9,6 +9,7 @@ namespace korvane::display {
 using planning::CapturePoint;
 using planning::ChangeTrip;
 using planning::MapPoint;
+using routes::RouteTable;
 
 namespace {
 

@@ -22,13 +22,13 @@ namespace korvane::display {
 // The second route is drawn after the first and lies over it where they cross.
 class ChangeTripDrawer final : public planning::ChangeTripPresenter {
 public:
-    ChangeTripDrawer(const RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,
-                     RepaintRequest repaint /* may be empty */);
+    ChangeTripDrawer(const routes::RouteTable& routes, MapSurfaces& surfaces,
+                     const MapViewState& view, RepaintRequest repaint /* may be empty */);
 
     void drawChangeTrip(const planning::ChangeTrip& trip, bool withWholeRoutes) override;
 
 private:
-    const RouteTable& m_routes;
+    const routes::RouteTable& m_routes;
     MapSurfaces& m_surfaces;
     const MapViewState& m_view;
     RepaintRequest m_repaint;

@@ -11,6 +11,10 @@
 namespace korvane::display {
 
 using planning::CapturePoint;
+using routes::kMaxRoutePoints;
+using routes::kMaxRoutes;
+using routes::RouteRecord;
+using routes::RouteTable;
 
 QPen walkPen() {
     // Round ends and joins: what a pen wider than 1 pixel has unless asked otherwise.

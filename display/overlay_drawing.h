@@ -50,7 +50,7 @@ using RepaintRequest = std::function<void(const QRect& viewArea)>;
 // a repaint request (nullptr: no window shows the surface) it only draws.
 class OverlayDrawer {
 public:
-    OverlayDrawer(const RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,
+    OverlayDrawer(const routes::RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,
                   RepaintRequest repaint);
 
     // In this order, a later step drawn over an earlier one (B and A: the boarding and the
@@ -73,7 +73,7 @@ public:
 private:
     void showDrawn(const QRect& mapArea);
 
-    const RouteTable& m_routes;
+    const routes::RouteTable& m_routes;
     MapSurfaces& m_surfaces;
     const MapViewState& m_view;
     RepaintRequest m_repaint;

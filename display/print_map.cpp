@@ -15,6 +15,7 @@
 namespace korvane::display {
 
 using planning::MapPoint;
+using routes::kMaxRoutes;
 
 namespace {
 

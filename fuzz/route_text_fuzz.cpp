@@ -17,6 +17,8 @@
 #include "routes/route_text.h"
 #include "routes/route_writer.h"
 
+using namespace korvane::routes;
+
 namespace {
 
 bool sameRecord(const RouteRecord& a, const RouteRecord& b) {

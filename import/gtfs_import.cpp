@@ -26,6 +26,11 @@ namespace korvane::gtfs {
 using display::loadMapImage;
 using display::MapImage;
 using display::MapLoadResult;
+using routes::encodeRouteDatabase;
+using routes::kMaxRouteNumber;
+using routes::kMaxRoutePoints;
+using routes::kMaxRoutes;
+using routes::RouteRecord;
 
 namespace {
 

@@ -20,7 +20,7 @@ struct TripCandidate {
 // The slots of the last query; line k of the route list always stands for slot k. Slots past
 // what an operation writes keep what earlier operations left there.
 struct CandidateTable {
-    std::array<TripCandidate, kMaxRoutes> slots{};
+    std::array<TripCandidate, routes::kMaxRoutes> slots{};
     int32_t count = 0;       // slots filled by the last trip search (or zone query)
     int32_t shownCount = 0;  // candidates shown by the last ranking
 };

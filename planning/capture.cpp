@@ -7,6 +7,8 @@
 
 namespace korvane::planning {
 
+using routes::RouteRecord;
+using routes::RouteTable;
 using settings::SearchSettings;
 
 namespace {

@@ -15,18 +15,20 @@ namespace korvane::planning {
 // The capture of route routeIndex for the query point, segment by segment from segment 0: each
 // later segment's nearest sample replaces the capture so far when its walk, weighed against the
 // riding between the two (1/skor of walking), is better for the mode.
-CapturePoint findCapture(const RouteTable& routes, const settings::SearchSettings& settings,
+CapturePoint findCapture(const routes::RouteTable& routes, const settings::SearchSettings& settings,
                          int32_t routeIndex, int32_t qx, int32_t qy, CaptureMode mode,
                          PlanningPath path = PlanningPath::fast);
 
 // A boarding capture restricted to segment 0 and the segments before limit.segment.
-CapturePoint findBoardingBefore(const RouteTable& routes, const settings::SearchSettings& settings,
-                                int32_t routeIndex, int32_t qx, int32_t qy,
-                                const CapturePoint& limit, PlanningPath path = PlanningPath::fast);
+CapturePoint findBoardingBefore(const routes::RouteTable& routes,
+                                const settings::SearchSettings& settings, int32_t routeIndex,
+                                int32_t qx, int32_t qy, const CapturePoint& limit,
+                                PlanningPath path = PlanningPath::fast);
 
 // An alighting capture restricted to the segments from from.segment on.
-CapturePoint findAlightingAfter(const RouteTable& routes, const settings::SearchSettings& settings,
-                                int32_t routeIndex, int32_t qx, int32_t qy,
-                                const CapturePoint& from, PlanningPath path = PlanningPath::fast);
+CapturePoint findAlightingAfter(const routes::RouteTable& routes,
+                                const settings::SearchSettings& settings, int32_t routeIndex,
+                                int32_t qx, int32_t qy, const CapturePoint& from,
+                                PlanningPath path = PlanningPath::fast);
 
 }  // namespace korvane::planning

@@ -17,6 +17,10 @@
 
 namespace korvane::planning {
 
+using routes::kMaxRoutePoints;
+using routes::kMaxRoutes;
+using routes::RouteRecord;
+using routes::RouteTable;
 using settings::SearchSettings;
 using settings::TransferSettings;
 

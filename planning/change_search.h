@@ -95,7 +95,7 @@ struct ChangeTable {
 // exactly on either path, skipping only ranges of them that bounds show cannot hold a winner,
 // and weighs records of the very same points (and the same direct trip) once. A search that
 // takes longer than budget is cut short (see ChangeTable::complete).
-void searchChangeTrips(const RouteTable& routes, const settings::SearchSettings& settings,
+void searchChangeTrips(const routes::RouteTable& routes, const settings::SearchSettings& settings,
                        const settings::TransferSettings& transfer, ChangeTable& table,
                        MapPoint start, MapPoint destination, PlanningPath path = PlanningPath::fast,
                        std::chrono::nanoseconds budget = kChangeSearchBudget);

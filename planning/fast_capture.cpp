@@ -10,6 +10,8 @@
 
 namespace korvane::planning {
 
+using routes::kMaxRoutePoints;
+using routes::RouteRecord;
 using settings::SearchSettings;
 
 namespace {

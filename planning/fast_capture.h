@@ -79,7 +79,7 @@ public:
 
     // Prepares the record into route, which keeps pointing at it. The floors below are those of
     // the last route measured.
-    Prepared prepare(const RouteRecord& record, RouteGeometry& route);
+    Prepared prepare(const routes::RouteRecord& record, RouteGeometry& route);
 
     const WalkFloors& firstFloors() const { return m_firstFloors; }    // of the (first) point
     const WalkFloors& secondFloors() const { return m_secondFloors; }  // of a second point
@@ -99,7 +99,7 @@ private:
 
 // Inline, so that the loops over a table's routes keep the query in their registers and call
 // out only for the steps themselves.
-inline Prepared RouteQuery::prepare(const RouteRecord& record, RouteGeometry& route) {
+inline Prepared RouteQuery::prepare(const routes::RouteRecord& record, RouteGeometry& route) {
     if (!m_fast) {
         return Prepared::literal;
     }

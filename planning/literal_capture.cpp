@@ -6,6 +6,8 @@
 
 namespace korvane::planning {
 
+using routes::kMaxRoutePoints;
+using routes::RouteRecord;
 using settings::SearchSettings;
 
 CapturePoint nearestOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,

@@ -2,6 +2,8 @@
 
 namespace korvane::planning {
 
+using routes::checkRouteFile;
+using routes::loadRouteTable;
 using settings::loadSettings;
 using settings::loadTransferSettings;
 using settings::setDefaultSettings;

@@ -17,7 +17,7 @@ namespace korvane::planning {
 // holds. It is loaded once at the start; the Parameters dialog changes the search settings in
 // place.
 struct PlanningState {
-    RouteTable routes;
+    routes::RouteTable routes;
     settings::SearchSettings settings;
     // Section "transfer" of the same settings file, never written.
     settings::TransferSettings transfer;
@@ -31,7 +31,8 @@ struct PlanningState {
 // What loading found that a front end may tell. The settings file gives nothing to tell: one that
 // is missing or cannot be read leaves the built-in values.
 struct PlanningLoadReport {
-    RouteFileCheck routeFile;  // why the route database could not be read, when it could not
+    routes::RouteFileCheck
+        routeFile;  // why the route database could not be read, when it could not
 };
 
 // The search and the transfer settings: the built-in values, then whatever the settings file

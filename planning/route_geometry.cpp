@@ -4,6 +4,8 @@
 
 namespace korvane::planning {
 
+using routes::RouteRecord;
+
 void layOutRoute(const RouteRecord& record, RouteGeometry& route) {
     route.record = &record;
     route.pointCount = usablePointCount(record);

@@ -13,6 +13,8 @@
 
 namespace korvane::planning {
 
+using routes::kMaxRoutes;
+using routes::RouteTable;
 using settings::SearchSettings;
 
 namespace {

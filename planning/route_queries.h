@@ -65,7 +65,7 @@ void rankAndShowTrips(CandidateTable& table, const settings::SearchSettings& set
 // gets routeIndex and routeNumber (nothing else), count becomes n + 1 after each listed route.
 // A query that lists nothing leaves count alone; shownCount is never touched. The caller opens
 // and empties the route list and clears the drawing first.
-void zoneQuery(const RouteTable& routes, const settings::SearchSettings& settings,
+void zoneQuery(const routes::RouteTable& routes, const settings::SearchSettings& settings,
                CandidateTable& table, Presenter& presenter, MapPoint point,
                PlanningPath path = PlanningPath::fast);
 
@@ -73,7 +73,7 @@ void zoneQuery(const RouteTable& routes, const settings::SearchSettings& setting
 // whole routes (holdWholeRoutes: a trip query waiting for its destination is abandoned), and
 // gives slot i routeIndex i and route i's number (nothing else; count and shownCount stay).
 // Draws nothing.
-void listAllRoutes(const RouteTable& routes, CandidateTable& table, Presenter& presenter,
+void listAllRoutes(const routes::RouteTable& routes, CandidateTable& table, Presenter& presenter,
                    ListFlags& flags);
 
 }  // namespace korvane::planning

@@ -9,6 +9,9 @@
 
 namespace korvane::planning {
 
+using routes::kMaxRoutes;
+using routes::RouteRecord;
+using routes::RouteTable;
 using settings::SearchSettings;
 
 namespace {

@@ -21,7 +21,7 @@ namespace korvane::planning {
 // is moved to the other side of the other, whichever adds less walking, and the candidate is
 // taken without testing it again. score = (ride / skor + walks) / (Manhattan distance + 1).
 // Sets count and slots 0 to count - 1; later slots and shownCount keep what they held.
-void searchTrips(const RouteTable& routes, const settings::SearchSettings& settings,
+void searchTrips(const routes::RouteTable& routes, const settings::SearchSettings& settings,
                  CandidateTable& table, MapPoint start, MapPoint destination,
                  PlanningPath path = PlanningPath::fast);
 
@@ -54,8 +54,8 @@ struct TripTrace {
 // on the path given); false when searchTrips makes none. For a search that has the captures
 // already. With a trace, also what the tests computed on the way; without one (the searches'
 // case) nothing more is done.
-bool directTrip(const RouteTable& routes, const settings::SearchSettings& settings, int32_t i,
-                MapPoint start, MapPoint destination, const CapturePoint& boarding,
+bool directTrip(const routes::RouteTable& routes, const settings::SearchSettings& settings,
+                int32_t i, MapPoint start, MapPoint destination, const CapturePoint& boarding,
                 const CapturePoint& alighting, PlanningPath path, TripCandidate& trip,
                 TripTrace* trace = nullptr);
 
@@ -63,13 +63,13 @@ bool directTrip(const RouteTable& routes, const settings::SearchSettings& settin
 // direction can be repaired. Route 799 is the last record of the table and has none; it then
 // counts as 0, which no loaded route has, so that a full table reads nothing past its end and
 // treats its last route like any route followed by another number.
-int32_t followingNumber(const RouteTable& routes, int32_t i);
+int32_t followingNumber(const routes::RouteTable& routes, int32_t i);
 
 // The distance ridden from boarding to alighting along the route: from the boarding point to the
 // end of its segment, the whole segments between, and from the start of the alighting segment
 // to the alighting point, added in that order (another order could round differently); on one
 // segment, the straight distance between the two points.
-double rideLength(const RouteRecord& record, const CapturePoint& boarding,
+double rideLength(const routes::RouteRecord& record, const CapturePoint& boarding,
                   const CapturePoint& alighting);
 
 }  // namespace korvane::planning

@@ -8,6 +8,8 @@
 #include "files/regular_file.h"
 #include "routes/route_writer.h"
 
+namespace korvane::routes {
+
 namespace {
 
 constexpr uint32_t kMaxWord = 65535;
@@ -216,3 +218,5 @@ RouteFileImport importRouteFile(const std::filesystem::path& textFile,
     }
     return result;
 }
+
+}  // namespace korvane::routes

@@ -55,6 +55,8 @@ using planning::searchChangeTrips;
 using planning::searchTrips;
 using planning::TripCandidate;
 using planning::zoneQuery;
+using routes::kMaxRoutes;
+using routes::RouteTable;
 
 namespace {
 

@@ -11,6 +11,7 @@
 namespace korvane::shell {
 
 using gtfs::CsvReader;
+using routes::kMaxRouteNumber;
 
 namespace {
 

@@ -7,6 +7,7 @@ namespace korvane::shell {
 
 using planning::ChangeTrip;
 using planning::TripCandidate;
+using routes::RouteTable;
 
 namespace {
 

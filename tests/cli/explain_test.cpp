@@ -18,6 +18,7 @@
 
 using namespace korvane::cli;
 using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::settings;
 
 namespace {

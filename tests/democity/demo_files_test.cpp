@@ -30,6 +30,7 @@
 
 using namespace korvane::democity;
 using namespace korvane::mapdraw;
+using namespace korvane::routes;
 using namespace korvane::settings;
 
 extern char** environ;

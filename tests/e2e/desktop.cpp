@@ -14,6 +14,7 @@
 
 using namespace korvane::display;
 using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::settings;
 
 namespace {

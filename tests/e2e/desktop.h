@@ -66,7 +66,8 @@ public:
     int changeTrips(korvane::planning::MapPoint start,
                     korvane::planning::MapPoint destination) const;
 
-    std::unique_ptr<RouteTable> routes = std::make_unique<RouteTable>();
+    std::unique_ptr<korvane::routes::RouteTable> routes =
+        std::make_unique<korvane::routes::RouteTable>();
     korvane::settings::SearchSettings settings;
     std::unique_ptr<korvane::planning::CandidateTable> table =
         std::make_unique<korvane::planning::CandidateTable>();

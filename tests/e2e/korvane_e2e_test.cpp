@@ -17,6 +17,7 @@
 #include "tests/e2e/korvane_run.h"
 
 using namespace korvane::planning;
+using namespace korvane::routes;
 
 namespace {
 

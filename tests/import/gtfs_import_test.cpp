@@ -19,6 +19,7 @@
 using namespace korvane::display;
 using namespace korvane::gtfs;
 using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::settings;
 
 namespace {

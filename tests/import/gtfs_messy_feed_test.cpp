@@ -20,6 +20,7 @@
 
 using namespace korvane::gtfs;
 using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::settings;
 
 namespace {

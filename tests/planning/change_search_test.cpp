@@ -19,6 +19,7 @@
 #include "tests/planning/route_fixtures.h"
 
 using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::settings;
 
 namespace {

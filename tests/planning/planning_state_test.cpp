@@ -12,6 +12,7 @@
 #include "tests/settings/temp_config.h"
 
 using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::settings;
 
 namespace {

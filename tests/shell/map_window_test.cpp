@@ -30,6 +30,7 @@
 
 using namespace korvane::display;
 using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::shell;
 
 namespace {

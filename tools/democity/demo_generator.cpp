@@ -16,6 +16,8 @@ using mapdraw::encodePalettedBmp;
 using mapdraw::MapFonts;
 using mapdraw::PaletteMapper;
 using mapdraw::Rgb;
+using routes::encodeRouteDatabase;
+using routes::RouteRecord;
 using settings::setProfileString;
 
 std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> palette) {
