@@ -18,6 +18,7 @@ namespace korvane::cli {
 using display::loadMapImage;
 using display::MapImage;
 using display::MapLoadResult;
+using files::RegularFileBuffer;
 using routes::kMaxRouteNumber;
 using routes::kMaxRoutePoints;
 using routes::kMaxRoutes;

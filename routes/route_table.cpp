@@ -6,6 +6,8 @@
 
 namespace korvane::routes {
 
+using files::RegularFileBuffer;
+
 namespace {
 
 // Reads the file a word at a time. At the end of the file every read gives 0xFFFF and the reader

@@ -10,6 +10,10 @@
 
 namespace korvane::routes {
 
+using files::atomicWriteFile;
+using files::FileRead;
+using files::readRegularFile;
+
 namespace {
 
 constexpr uint32_t kMaxWord = 65535;

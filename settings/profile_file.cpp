@@ -8,6 +8,12 @@
 
 namespace korvane::settings {
 
+using files::atomicWriteFile;
+using files::FileRead;
+using files::FileReadStatus;
+using files::readRegularFile;
+using files::UpdateLock;
+
 namespace {
 
 bool isBlank(char c) {

@@ -46,7 +46,7 @@ std::optional<std::string> readProfileFile(const std::filesystem::path& file);
 bool writePrivateProfileStrings(std::string_view section,
                                 std::span<const std::pair<std::string, std::string>> entries,
                                 const std::filesystem::path& file, std::string* reason = nullptr,
-                                std::chrono::milliseconds lockWait = kUpdateLockWait);
+                                std::chrono::milliseconds lockWait = files::kUpdateLockWait);
 
 // A value read as a decimal integer: leading blanks skipped, an optional sign, then the digits
 // up to the first other character; no leading digit gives 0; outside the 32-bit range the

@@ -10,6 +10,7 @@
 
 namespace korvane::shell {
 
+using files::readWholeFile;
 using gtfs::CsvReader;
 using routes::kMaxRouteNumber;
 

@@ -29,6 +29,7 @@
 #include "tools/democity/map_palette.h"
 
 using namespace korvane::democity;
+using namespace korvane::files;
 using namespace korvane::mapdraw;
 using namespace korvane::routes;
 using namespace korvane::settings;

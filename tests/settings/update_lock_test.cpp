@@ -17,6 +17,7 @@
 #include "settings/profile_file.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::files;
 using namespace korvane::settings;
 
 namespace {

@@ -11,6 +11,7 @@
 
 namespace korvane::democity {
 
+using files::Result;
 using gtfs::csvField;
 using mapdraw::encodePalettedBmp;
 using mapdraw::MapFonts;
