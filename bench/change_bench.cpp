@@ -19,6 +19,9 @@
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
 
+using namespace korvane::planning;
+using namespace korvane::settings;
+
 namespace {
 
 void benchChangeSearch(benchmark::State& state, const BenchTable* table, bool lenient) {

@@ -19,6 +19,10 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
+
 namespace {
 
 // Draws and lists nothing: the benchmarks measure the planning alone.

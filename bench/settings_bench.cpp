@@ -12,6 +12,8 @@
 
 #include "settings/search_settings.h"
 
+using namespace korvane::settings;
+
 namespace {
 
 constexpr size_t kFileBytes = size_t{100} << 20;

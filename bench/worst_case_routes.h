@@ -19,23 +19,24 @@
 // algorithms differ between library implementations, the engine's sequence does not.
 inline constexpr int32_t kWorstCaseMapSize = 4000;
 
-inline std::unique_ptr<RouteTable> makeWorstCaseRoutes(uint64_t seed = 20240611) {
+inline std::unique_ptr<korvane::routes::RouteTable> makeWorstCaseRoutes(uint64_t seed = 20240611) {
     std::mt19937_64 engine(seed);
     const auto uniform = [&engine](int32_t low, int32_t high) {  // low to high inclusive
         return low + static_cast<int32_t>(engine() % static_cast<uint64_t>(high - low + 1));
     };
-    auto table = std::make_unique<RouteTable>();
-    for (int32_t i = 0; i < kMaxRoutes; ++i) {
-        RouteRecord& record = table->records[i];
+    auto table = std::make_unique<korvane::routes::RouteTable>();
+    for (int32_t i = 0; i < korvane::routes::kMaxRoutes; ++i) {
+        korvane::routes::RouteRecord& record = table->records[i];
         const bool repeatsNumber = i > 0 && uniform(0, 3) == 0;
-        record.number = repeatsNumber ? table->records[i - 1].number : uniform(1, kMaxRouteNumber);
+        record.number = repeatsNumber ? table->records[i - 1].number
+                                      : uniform(1, korvane::routes::kMaxRouteNumber);
         record.kind = uniform(0, 2) == 0 ? 1 : 0;
-        record.pointCount = kMaxRoutePoints;
+        record.pointCount = korvane::routes::kMaxRoutePoints;
         int32_t x = uniform(0, kWorstCaseMapSize - 1);
         int32_t y = uniform(0, kWorstCaseMapSize - 1);
         int32_t dx = uniform(-250, 250);
         int32_t dy = uniform(-250, 250);
-        for (int32_t k = 0; k < kMaxRoutePoints; ++k) {
+        for (int32_t k = 0; k < korvane::routes::kMaxRoutePoints; ++k) {
             record.x[k] = x;
             record.y[k] = y;
             dx = (dx + uniform(-250, 250)) / 2 + (dx > 0 ? 60 : -60);
@@ -50,7 +51,7 @@ inline std::unique_ptr<RouteTable> makeWorstCaseRoutes(uint64_t seed = 20240611)
             y += dy;
         }
     }
-    table->routeCount = kMaxRoutes;
+    table->routeCount = korvane::routes::kMaxRoutes;
     return table;
 }
 
@@ -61,22 +62,24 @@ inline std::unique_ptr<RouteTable> makeWorstCaseRoutes(uint64_t seed = 20240611)
 // keep the road's own points, so that many are the very same and the others share its
 // segments exactly, and half move each point by up to 3 pixels along each axis. A change from
 // one to another ties or nearly ties everywhere along the road.
-inline std::unique_ptr<RouteTable> makeCrowdedRoutes(int32_t step = 100, uint64_t seed = 20261221) {
+inline std::unique_ptr<korvane::routes::RouteTable> makeCrowdedRoutes(int32_t step = 100,
+                                                                      uint64_t seed = 20261221) {
     std::mt19937_64 engine(seed);
     const auto uniform = [&engine](int32_t low, int32_t high) {  // low to high inclusive
         return low + static_cast<int32_t>(engine() % static_cast<uint64_t>(high - low + 1));
     };
-    std::array<int32_t, kMaxRoutePoints> roadX{}, roadY{};
-    for (int32_t k = 0; k < kMaxRoutePoints; ++k) {
+    std::array<int32_t, korvane::routes::kMaxRoutePoints> roadX{}, roadY{};
+    for (int32_t k = 0; k < korvane::routes::kMaxRoutePoints; ++k) {
         roadX[k] = 100 + k * step;
-        roadY[k] = 1000 - k * (kMaxRoutePoints - 1 - k) * step / 200;
+        roadY[k] = 1000 - k * (korvane::routes::kMaxRoutePoints - 1 - k) * step / 200;
     }
-    auto table = std::make_unique<RouteTable>();
-    for (int32_t i = 0; i < kMaxRoutes; ++i) {
-        RouteRecord& record = table->records[i];
+    auto table = std::make_unique<korvane::routes::RouteTable>();
+    for (int32_t i = 0; i < korvane::routes::kMaxRoutes; ++i) {
+        korvane::routes::RouteRecord& record = table->records[i];
         record.number = 1 + i / 2;
         const int32_t first = uniform(0, 9);
-        const int32_t last = uniform(kMaxRoutePoints - 10, kMaxRoutePoints - 1);
+        const int32_t last =
+            uniform(korvane::routes::kMaxRoutePoints - 10, korvane::routes::kMaxRoutePoints - 1);
         const bool moved = uniform(0, 1) == 1;
         record.pointCount = last - first + 1;
         for (int32_t k = 0; k < record.pointCount; ++k) {
@@ -85,6 +88,6 @@ inline std::unique_ptr<RouteTable> makeCrowdedRoutes(int32_t step = 100, uint64_
             record.y[k] = roadY[on] + (moved ? uniform(-3, 3) : 0);
         }
     }
-    table->routeCount = kMaxRoutes;
+    table->routeCount = korvane::routes::kMaxRoutes;
     return table;
 }

@@ -10,6 +10,11 @@
 
 namespace korvane::cli {
 
+using planning::ChangeTable;
+using planning::ChangeTrip;
+using planning::MapPoint;
+using planning::searchChangeTrips;
+
 namespace {
 
 void writeRoute(JsonWriter& json, int32_t routeIndex, int32_t routeNumber) {

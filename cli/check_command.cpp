@@ -18,6 +18,13 @@ namespace korvane::cli {
 using display::loadMapImage;
 using display::MapImage;
 using display::MapLoadResult;
+using files::RegularFileBuffer;
+using routes::kMaxRouteNumber;
+using routes::kMaxRoutePoints;
+using routes::kMaxRoutes;
+using routes::loadRouteTable;
+using routes::RouteRecord;
+using routes::RouteTable;
 
 namespace {
 

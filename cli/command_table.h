@@ -23,11 +23,12 @@ inline constexpr int kExitBadUsage = 2;  // bad arguments: a message on standard
 // What one run of the command line works on: loaded once, then shared by every command of the
 // run, the way the running program keeps its planning state for its whole life.
 struct CliSession {
-    PlanningState state;  // the routes, the settings, the candidate table, the list flags
-    std::filesystem::path routesFile;        // where the routes were loaded from
-    std::istream* input = nullptr;           // standard input, for commands that read it
-    std::ostream* progress = nullptr;        // standard error as the command runs, for long ones
-    PlanningPath path = PlanningPath::fast;  // --literal: every sample, the reference
+    planning::PlanningState state;  // the routes, the settings, the candidate table, the list flags
+    std::filesystem::path routesFile;  // where the routes were loaded from
+    std::istream* input = nullptr;     // standard input, for commands that read it
+    std::ostream* progress = nullptr;  // standard error as the command runs, for long ones
+    planning::PlanningPath path =
+        planning::PlanningPath::fast;  // --literal: every sample, the reference
 };
 
 // A command gets the words after its name. It checks them all before it writes anything, writes

@@ -15,6 +15,27 @@
 
 namespace korvane::cli {
 
+using planning::CandidateTable;
+using planning::CapturePoint;
+using planning::directTrip;
+using planning::findCapture;
+using planning::kAlighting;
+using planning::kBoarding;
+using planning::MapPoint;
+using planning::PlanningPath;
+using planning::Presenter;
+using planning::rankAndShowTrips;
+using planning::searchTrips;
+using planning::showingTest;
+using planning::ShowingTest;
+using planning::TripCandidate;
+using planning::TripTrace;
+using planning::TripVerdict;
+using routes::kMaxRoutes;
+using routes::RouteRecord;
+using routes::RouteTable;
+using settings::SearchSettings;
+
 namespace {
 
 // Draws and lists nothing: explain wants the ranking's table, not its drawing.

@@ -27,20 +27,21 @@ struct RecordExplanation {
     int32_t record = 0;  // index in the route table
     int32_t number = 0;
     int32_t kind = 0;
-    CapturePoint boarding;   // findCapture near the start, before any repair
-    CapturePoint alighting;  // findCapture near the destination, before any repair
-    double walkSum = 0;      // alighting walk + boarding walk
-    double walkLimit = 0;    // Manhattan distance - 1
+    planning::CapturePoint boarding;   // findCapture near the start, before any repair
+    planning::CapturePoint alighting;  // findCapture near the destination, before any repair
+    double walkSum = 0;                // alighting walk + boarding walk
+    double walkLimit = 0;              // Manhattan distance - 1
     bool walkPassed = false;
     bool orderPassed = false;  // not boarding after alighting on one segment
 
     // Only for a reversed match (boarding on a later segment than alighting); the repair's
     // members only when the kind and the following number let it run.
-    using Reversal = TripReversal;
+    using Reversal = planning::TripReversal;
     std::optional<Reversal> reversal;
 
-    std::optional<TripCandidate> candidate;  // the slot the search appends for this record
-    double perMille = 0;                     // candidate score x 1000, against K1
+    // The slot the search appends for this record.
+    std::optional<planning::TripCandidate> candidate;
+    double perMille = 0;  // candidate score x 1000, against K1
     bool k1Passed = false;
     double walks = 0;  // candidate boarding walk + alighting walk, against K2
     bool k2Passed = false;
@@ -59,8 +60,9 @@ struct TripExplanation {
     int32_t shownCount = 0;  // trips shown by the ranking
     std::vector<RecordExplanation> records;
 };
-TripExplanation explainTrip(const RouteTable& routes, const SearchSettings& settings,
-                            MapPoint start, MapPoint destination, std::span<const int32_t> records);
+TripExplanation explainTrip(const routes::RouteTable& routes,
+                            const settings::SearchSettings& settings, planning::MapPoint start,
+                            planning::MapPoint destination, std::span<const int32_t> records);
 
 // explain R SX SY DX DY: R a route number (every record with it, in table order) or #I, a
 // record index. One JSON object; the session's candidate table is left as it was.

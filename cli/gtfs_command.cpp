@@ -15,6 +15,8 @@
 
 namespace korvane::cli {
 
+using files::parseDouble;
+using files::Status;
 using gtfs::buildGtfsImport;
 using gtfs::escapedText;
 using gtfs::GtfsImport;

@@ -12,6 +12,11 @@
 
 namespace korvane::cli {
 
+using planning::loadPlanningState;
+using planning::PlanningPath;
+using settings::SearchSettings;
+using settings::settingsFilePath;
+
 namespace {
 
 constexpr std::string_view kProgram = "korvane-cli";

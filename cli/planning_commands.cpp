@@ -13,6 +13,17 @@
 
 namespace korvane::cli {
 
+using planning::CaptureMode;
+using planning::findCapture;
+using planning::kAlighting;
+using planning::kBoarding;
+using planning::listAllRoutes;
+using planning::PresenterCall;
+using planning::rankAndShowTrips;
+using planning::RecordingPresenter;
+using planning::searchTrips;
+using planning::zoneQuery;
+
 namespace {
 
 const Command& commandNamed(std::string_view name) {

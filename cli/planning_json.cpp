@@ -4,6 +4,16 @@
 
 namespace korvane::cli {
 
+using planning::CandidateTable;
+using planning::CapturePoint;
+using planning::PresenterCall;
+using planning::TripCandidate;
+using routes::kMaxRoutes;
+using routes::RouteRecord;
+using routes::RouteTable;
+using settings::SearchSettings;
+using settings::TransferSettings;
+
 void writeRecord(JsonWriter& json, const RouteRecord& record) {
     json.beginObject();
     json.key("number").integer(record.number);

@@ -38,6 +38,23 @@ using display::MapViewState;
 using display::OverlayDrawer;
 using display::releaseMapSurfaces;
 using display::ridePen;
+using files::atomicWriteFile;
+using files::failure;
+using files::Result;
+using planning::CapturePoint;
+using planning::ChangeTable;
+using planning::ChangeTrip;
+using planning::ChangeTripPresenter;
+using planning::listAllRoutes;
+using planning::MapPoint;
+using planning::Presenter;
+using planning::rankAndShowTrips;
+using planning::searchChangeTrips;
+using planning::searchTrips;
+using planning::showChangeTrips;
+using planning::zoneQuery;
+using routes::kMaxRoutes;
+using routes::RouteTable;
 
 namespace {
 

@@ -22,8 +22,8 @@ inline constexpr int kMaxRenderScale = 8;
 // The working surface as it stands after a query, with a circle around each of circles drawn
 // over it: the picture render writes before cropping and enlarging. Also gives the rectangle
 // that differs from the bare map, circles included (empty when nothing was drawn on the map).
-QImage composeRendering(const display::MapSurfaces& surfaces, const std::vector<MapPoint>& circles,
-                        QRect& drawnArea);
+QImage composeRendering(const display::MapSurfaces& surfaces,
+                        const std::vector<planning::MapPoint>& circles, QRect& drawnArea);
 
 // render (trip SX SY DX DY | zone X Y | route R) --out FILE.png [--crop] [--scale N]
 //        [--map FILE]

@@ -13,6 +13,12 @@ namespace korvane::cli {
 using display::loadMapImage;
 using display::MapImage;
 using display::MapLoadResult;
+using routes::exportRouteText;
+using routes::importRouteFile;
+using routes::loadRouteTable;
+using routes::MapSize;
+using routes::RouteFileImport;
+using routes::RouteTextError;
 
 int runExportCommand(CliSession& session, std::span<const std::string> args, std::ostream& out,
                      std::ostream& err) {

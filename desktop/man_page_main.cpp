@@ -10,6 +10,8 @@
 #include "files/regular_file.h"
 #include "korvane_version.h"
 
+using namespace korvane::files;
+
 using korvane::cli::helpText;
 using korvane::desktop::writeManPage;
 

@@ -6,6 +6,11 @@
 
 namespace korvane::display {
 
+using planning::CapturePoint;
+using planning::ChangeTrip;
+using planning::MapPoint;
+using routes::RouteTable;
+
 namespace {
 
 // A change point is a route sample, whole pixels; truncated as the drawing truncates captures.

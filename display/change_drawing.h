@@ -20,15 +20,15 @@ namespace korvane::display {
 // comes from X. So the change walk is drawn by both, the same pixels either way, and with the
 // whole routes both routes show their square and their black parts as a direct trip's does.
 // The second route is drawn after the first and lies over it where they cross.
-class ChangeTripDrawer final : public ChangeTripPresenter {
+class ChangeTripDrawer final : public planning::ChangeTripPresenter {
 public:
-    ChangeTripDrawer(const RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,
-                     RepaintRequest repaint /* may be empty */);
+    ChangeTripDrawer(const routes::RouteTable& routes, MapSurfaces& surfaces,
+                     const MapViewState& view, RepaintRequest repaint /* may be empty */);
 
-    void drawChangeTrip(const ChangeTrip& trip, bool withWholeRoutes) override;
+    void drawChangeTrip(const planning::ChangeTrip& trip, bool withWholeRoutes) override;
 
 private:
-    const RouteTable& m_routes;
+    const routes::RouteTable& m_routes;
     MapSurfaces& m_surfaces;
     const MapViewState& m_view;
     RepaintRequest m_repaint;

@@ -11,6 +11,10 @@
 
 namespace korvane::display {
 
+using files::FileRead;
+using files::FileReadStatus;
+using files::readRegularFile;
+
 namespace {
 
 constexpr uint32_t kFileHeaderBytes = 14;

@@ -16,7 +16,7 @@ namespace korvane::display {
 struct MapViewState {
     int32_t scrollX = 0, scrollY = 0;       // map position shown at the view's top-left corner
     int32_t viewWidth = 0, viewHeight = 0;  // size of the shown part: the map view's own size
-    MapPoint start, destination;            // the trip query's two points, map pixels
+    planning::MapPoint start, destination;  // the trip query's two points, map pixels
 };
 
 // The two full-size copies of the map, 32-bit RGB: the clean one is the bare map and is never

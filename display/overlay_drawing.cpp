@@ -10,6 +10,12 @@
 
 namespace korvane::display {
 
+using planning::CapturePoint;
+using routes::kMaxRoutePoints;
+using routes::kMaxRoutes;
+using routes::RouteRecord;
+using routes::RouteTable;
+
 QPen walkPen() {
     // Round ends and joins: what a pen wider than 1 pixel has unless asked otherwise.
     return QPen(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);

@@ -50,7 +50,7 @@ using RepaintRequest = std::function<void(const QRect& viewArea)>;
 // a repaint request (nullptr: no window shows the surface) it only draws.
 class OverlayDrawer {
 public:
-    OverlayDrawer(const RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,
+    OverlayDrawer(const routes::RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,
                   RepaintRequest repaint);
 
     // In this order, a later step drawn over an earlier one (B and A: the boarding and the
@@ -64,8 +64,8 @@ public:
     // Both segments lie in 0 to n - 2 (n the route's point count; 0 when n is below 2), as the
     // trip search gives them; anything else is a fault of the caller, asserted. A route index
     // outside the table, or a missing working surface, draws nothing.
-    void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
-                  bool withWholeRoute);
+    void drawTrip(int32_t routeIndex, const planning::CapturePoint& boarding,
+                  const planning::CapturePoint& alighting, bool withWholeRoute);
 
     // Ride pen: the square around P[0], then P[0] - P[1] - ... - P[n - 1].
     void drawWholeRoute(int32_t routeIndex);
@@ -73,7 +73,7 @@ public:
 private:
     void showDrawn(const QRect& mapArea);
 
-    const RouteTable& m_routes;
+    const routes::RouteTable& m_routes;
     MapSurfaces& m_surfaces;
     const MapViewState& m_view;
     RepaintRequest m_repaint;

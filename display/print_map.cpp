@@ -14,6 +14,9 @@
 
 namespace korvane::display {
 
+using planning::MapPoint;
+using routes::kMaxRoutes;
+
 namespace {
 
 // The page layout, in layout units.

@@ -67,10 +67,11 @@ struct MapPrintout {
     const QImage& workingSurface;  // the map with its overlays; its top-left W x H pixels print
     int32_t mapWidth;              // W, map pixels
     int32_t mapHeight;             // H, map pixels
-    const CandidateTable& table;   // slots 0 to shownCount - 1 give the printed route numbers
-    MapPoint start;                // StartPoint: the start circle is drawn around 3 * start
-    MapPoint destination;          // DestinationPoint: the other circle, around 3 * destination
-    QPen ridePen;                  // outlines both circles
+    // Slots 0 to shownCount - 1 give the printed route numbers.
+    const planning::CandidateTable& table;
+    planning::MapPoint start;        // StartPoint: the start circle is drawn around 3 * start
+    planning::MapPoint destination;  // DestinationPoint: the other circle, around 3 * destination
+    QPen ridePen;                    // outlines both circles
     // The route list's lines when they are not route numbers (trips with one change, "27 → 44"):
     // printed instead of the numbers, each with a trailing blank, four a row at x = 1 + 750
     // (k mod 4), rows 100 apart as the numbers' are. Null or empty: the numbers print.

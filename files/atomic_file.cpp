@@ -18,6 +18,8 @@
 
 #include "files/regular_file.h"
 
+namespace korvane::files {
+
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, uint64_t maxBytes) {
     FileRead read = readRegularFile(file, maxBytes);
     if (!read.ok()) {
@@ -1154,3 +1156,5 @@ bool atomicReplaceFiles(const std::filesystem::path& folder,
     }
     return true;
 }
+
+}  // namespace korvane::files

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace korvane::files {
+
 // The whole contents of a regular file of at most maxBytes, or nothing when there is no such
 // file, it is not a regular file or it cannot be read (see regular_file.h).
 std::optional<std::string> readWholeFile(const std::filesystem::path& file,
@@ -100,3 +102,5 @@ using ReplaceFaults = std::function<int(ReplaceStep step, const std::string& nam
 bool atomicReplaceFiles(const std::filesystem::path& folder,
                         const std::map<std::string, std::string>& files,
                         std::string* reason = nullptr, const ReplaceFaults& faults = {});
+
+}  // namespace korvane::files

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+namespace korvane::files {
+
 std::optional<double> parseDouble(std::string_view text, PlusSign plus) {
     // from_chars takes a minus sign but no plus.
     if (plus == PlusSign::allowed && !text.empty() && text.front() == '+') {
@@ -17,3 +19,5 @@ std::optional<double> parseDouble(std::string_view text, PlusSign plus) {
     }
     return value;
 }
+
+}  // namespace korvane::files

@@ -2,6 +2,8 @@
 #include <optional>
 #include <string_view>
 
+namespace korvane::files {
+
 // Whether a plus sign may stand before a number: refused in a GTFS field and a command-line
 // value, allowed in a world file, which GIS programs write with one. After the plus the number is
 // read as it would be without it.
@@ -14,3 +16,5 @@ enum class PlusSign { refused, allowed };
 // hexadecimal, "inf", "nan", a value beyond a double's range, an empty text, and blanks, which
 // each caller takes off as its lines or fields have them.
 std::optional<double> parseDouble(std::string_view text, PlusSign plus = PlusSign::refused);
+
+}  // namespace korvane::files

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+namespace korvane::files {
+
 namespace {
 
 std::string kindOf(mode_t mode) {
@@ -177,3 +179,5 @@ RegularFileBuffer::pos_type RegularFileBuffer::seekoff(off_type offset,
     }
     return pos_type(static_cast<off_type>(m_bufferStart) + (gptr() - eback()));
 }
+
+}  // namespace korvane::files

@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <string>
 
+namespace korvane::files {
+
 // Reading the files that come from outside the program (the settings file, the route database,
 // the map, route text). Only a regular file is read: a folder, a device such as /dev/zero, a FIFO
 // or a socket counts as no readable file, so that nothing hangs on a FIFO without a writer or
@@ -61,3 +63,5 @@ private:
     std::string m_reason;
     std::array<char, 64 * 1024> m_buffer{};
 };
+
+}  // namespace korvane::files

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+namespace korvane::files {
+
 // What a step that can fail comes to: success (with its value, for a Result), or a failure with
 // the reason, text for the user that names what failed and why. The import's steps and the
 // tools' file-facing ones answer in this one shape, so that a reason found deep down reaches the
@@ -95,3 +97,5 @@ private:
     std::optional<T> m_value;
     std::string m_reason;
 };
+
+}  // namespace korvane::files

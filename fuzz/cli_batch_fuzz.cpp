@@ -14,6 +14,8 @@
 #include "fuzz/fuzz_targets.h"
 #include "routes/route_writer.h"
 
+using namespace korvane::routes;
+
 using korvane::cli::runCli;
 
 namespace {

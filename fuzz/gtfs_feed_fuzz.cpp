@@ -24,6 +24,7 @@
 #include "import/csv_reader.h"
 #include "import/gtfs_feed.h"
 
+using namespace korvane::files;
 using namespace korvane::gtfs;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "tests/display/bmp_fixture.h"
 #include "tests/planning/route_fixtures.h"
 
+using namespace korvane::routes;
+
 namespace {
 
 namespace fs = std::filesystem;

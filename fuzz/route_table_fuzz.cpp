@@ -17,6 +17,10 @@
 #include "routes/route_writer.h"
 #include "settings/search_settings.h"
 
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
+
 namespace {
 
 int32_t wordAt(const uint8_t* data, size_t size, size_t fromEnd) {

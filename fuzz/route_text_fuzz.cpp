@@ -17,6 +17,9 @@
 #include "routes/route_text.h"
 #include "routes/route_writer.h"
 
+using namespace korvane::files;
+using namespace korvane::routes;
+
 namespace {
 
 bool sameRecord(const RouteRecord& a, const RouteRecord& b) {

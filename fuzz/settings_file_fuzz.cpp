@@ -13,6 +13,8 @@
 #include "settings/profile_file.h"
 #include "settings/search_settings.h"
 
+using namespace korvane::settings;
+
 namespace {
 
 bool equalNoCase(std::string_view a, std::string_view b) {

@@ -23,6 +23,8 @@
 
 namespace korvane::gtfs {
 
+using files::failure;
+using files::Result;
 using mapdraw::encodePalettedBmp;
 using mapdraw::loadMapFonts;
 using mapdraw::MapFonts;

@@ -38,6 +38,7 @@ struct CityMapContent {
 // QGuiApplication. fontFolder holds DejaVuSans.ttf and
 // DejaVuSans-Bold.ttf; without them the application's default font is used. Fails, saying why,
 // when the map has no pixels or its image cannot be made.
-Result<std::string> drawCityMap(const CityMapContent& content, const std::string& fontFolder);
+files::Result<std::string> drawCityMap(const CityMapContent& content,
+                                       const std::string& fontFolder);
 
 }  // namespace korvane::gtfs

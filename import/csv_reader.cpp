@@ -7,6 +7,8 @@
 
 namespace korvane::gtfs {
 
+using files::Result;
+
 namespace {
 
 bool isBlank(char c) {

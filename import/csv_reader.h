@@ -28,7 +28,7 @@ class CsvReader {
 public:
     // Puts up to size bytes of the table into buffer and returns how many, 0 at its end; or
     // fails with the whole message, which names the file.
-    using Source = std::function<Result<size_t>(char* buffer, size_t size)>;
+    using Source = std::function<files::Result<size_t>(char* buffer, size_t size)>;
 
     static constexpr size_t kChunkBytes = size_t{1} << 20;       // read from a source at a time
     static constexpr size_t kMaxHeaderBytes = size_t{64} << 10;  // the header line

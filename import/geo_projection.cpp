@@ -13,6 +13,11 @@
 
 namespace korvane::gtfs {
 
+using files::failure;
+using files::parseDouble;
+using files::PlusSign;
+using files::Result;
+
 namespace {
 
 // A line's number: blanks before it, blanks and the CR of a CR LF line end after it.

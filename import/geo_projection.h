@@ -24,7 +24,7 @@ struct WorldFile {
 
 // Six numbers, one a line (blank lines around them ignored); a failure names the file and line
 // ("map.wld:3: ...").
-Result<WorldFile> parseWorldFile(std::string_view text, const std::string& fileName);
+files::Result<WorldFile> parseWorldFile(std::string_view text, const std::string& fileName);
 
 // The six numbers, one a line, each in the shortest form that reads back the same.
 std::string formatWorldFile(const WorldFile& world);
@@ -35,7 +35,7 @@ class GeoProjection {
 public:
     // definition: anything PROJ takes ("EPSG:32630", a PROJ string, WKT, PROJJSON). Fails when
     // PROJ does not know it as a coordinate reference system.
-    static Result<std::unique_ptr<GeoProjection>> create(std::string_view definition);
+    static files::Result<std::unique_ptr<GeoProjection>> create(std::string_view definition);
     ~GeoProjection();
     GeoProjection(const GeoProjection&) = delete;
     GeoProjection& operator=(const GeoProjection&) = delete;

@@ -23,6 +23,12 @@
 
 namespace korvane::gtfs {
 
+using files::failure;
+using files::Failure;
+using files::parseDouble;
+using files::Result;
+using files::Status;
+
 namespace {
 
 constexpr std::array<std::string_view, 7> kTables = {"agency.txt",    "feed_info.txt", "routes.txt",

@@ -72,7 +72,8 @@ using FeedProgress =
 // is the parsed feed, not the tables' text. A table in the way of being read (a damaged archive
 // entry, a FIFO or device in a folder) is an error naming it, never a table left out. A failure
 // names the file and line of the bad input ("trips.txt:12: ...").
-Result<GtfsFeed> loadGtfsFeed(const std::filesystem::path& feed, const FeedLimits& limits = {},
-                              const FeedProgress& progress = {});
+files::Result<GtfsFeed> loadGtfsFeed(const std::filesystem::path& feed,
+                                     const FeedLimits& limits = {},
+                                     const FeedProgress& progress = {});
 
 }  // namespace korvane::gtfs

@@ -26,6 +26,18 @@ namespace korvane::gtfs {
 using display::loadMapImage;
 using display::MapImage;
 using display::MapLoadResult;
+using files::atomicReplaceFiles;
+using files::failure;
+using files::Failure;
+using files::FileRead;
+using files::readRegularFile;
+using files::Result;
+using files::Status;
+using routes::encodeRouteDatabase;
+using routes::kMaxRouteNumber;
+using routes::kMaxRoutePoints;
+using routes::kMaxRoutes;
+using routes::RouteRecord;
 
 namespace {
 

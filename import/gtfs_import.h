@@ -93,7 +93,7 @@ struct GtfsImportSummary {
 };
 
 struct GtfsImport {
-    Status status;                             // a failure's reason is one or more lines
+    files::Status status;                      // a failure's reason is one or more lines
     std::map<std::string, std::string> files;  // output file name: its bytes
     std::vector<ImportedRecord> records;       // in Bus.tx2 order
     std::vector<SkippedRoute> skipped;         // in routes.txt order
@@ -115,8 +115,8 @@ GtfsImport buildGtfsImport(const GtfsImportOptions& options, const ImportProgres
 
 // Writes every file into the folder (created when missing) so that either all of them are
 // replaced or none; a failure says which file and why.
-Status writeImportFiles(const std::filesystem::path& folder,
-                        const std::map<std::string, std::string>& files);
+files::Status writeImportFiles(const std::filesystem::path& folder,
+                               const std::map<std::string, std::string>& files);
 
 // A route as a message names it: its id and, when it differs, its short name in brackets, with
 // control characters escaped.

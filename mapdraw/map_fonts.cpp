@@ -5,6 +5,9 @@
 
 namespace korvane::mapdraw {
 
+using files::failure;
+using files::Result;
+
 Result<MapFonts> loadMapFonts(const QString& folder) {
     MapFonts fonts;
     for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf"}) {

@@ -14,6 +14,6 @@ struct MapFonts {
 
 // Loads DejaVuSans.ttf, DejaVuSans-Bold.ttf and DejaVuSans-Oblique.ttf from `folder` into the
 // application's fonts. Needs a QGuiApplication. A failure names the file.
-Result<MapFonts> loadMapFonts(const QString& folder);
+files::Result<MapFonts> loadMapFonts(const QString& folder);
 
 }  // namespace korvane::mapdraw

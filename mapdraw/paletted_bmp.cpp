@@ -2,6 +2,9 @@
 
 namespace korvane::mapdraw {
 
+using files::failure;
+using files::Result;
+
 namespace {
 
 void put16(std::string& out, uint32_t v) {

@@ -18,8 +18,8 @@ namespace korvane::mapdraw {
 //
 // Written by hand: Qt's BMP writer stores palettised images with another header layout and
 // cannot write 4 bits a pixel, and the map reader depends on these exact offsets.
-Result<std::string> encodePalettedBmp(int width, int height, int bitsPerPixel,
-                                      std::span<const Rgb> palette,
-                                      std::span<const uint8_t> indices);
+files::Result<std::string> encodePalettedBmp(int width, int height, int bitsPerPixel,
+                                             std::span<const Rgb> palette,
+                                             std::span<const uint8_t> indices);
 
 }  // namespace korvane::mapdraw

@@ -5,6 +5,8 @@
 #include "planning/capture_point.h"
 #include "routes/route_table.h"
 
+namespace korvane::planning {
+
 // One candidate trip, or one listed route (then only routeIndex and routeNumber are written).
 struct TripCandidate {
     int32_t routeIndex = 0;   // index in the RouteTable
@@ -18,7 +20,9 @@ struct TripCandidate {
 // The slots of the last query; line k of the route list always stands for slot k. Slots past
 // what an operation writes keep what earlier operations left there.
 struct CandidateTable {
-    std::array<TripCandidate, kMaxRoutes> slots{};
+    std::array<TripCandidate, routes::kMaxRoutes> slots{};
     int32_t count = 0;       // slots filled by the last trip search (or zone query)
     int32_t shownCount = 0;  // candidates shown by the last ranking
 };
+
+}  // namespace korvane::planning

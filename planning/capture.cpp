@@ -5,6 +5,12 @@
 #include "planning/fast_capture.h"
 #include "planning/route_geometry.h"
 
+namespace korvane::planning {
+
+using routes::RouteRecord;
+using routes::RouteTable;
+using settings::SearchSettings;
+
 namespace {
 
 // One capture search from segment s to segment end - 1 on the path given: the fast one when it
@@ -44,3 +50,5 @@ CapturePoint findAlightingAfter(const RouteTable& routes, const SearchSettings& 
     const int32_t end = usablePointCount(record) - 1;
     return searchOnPath(record, settings, qx, qy, kAlighting, alightingStart(from), end, path);
 }
+
+}  // namespace korvane::planning

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace korvane::planning {
+
 // The points the planning works with and the two distances it measures between them. Every
 // other planning header builds on this one, and it on nothing of the planning.
 
@@ -42,3 +44,5 @@ inline double euclidDistance(double x1, double y1, double x2, double y2) {
     const double dx = x2 - x1;
     return std::sqrt(dy * dy + dx * dx);
 }
+
+}  // namespace korvane::planning

@@ -15,6 +15,15 @@
 #include "planning/route_geometry.h"
 #include "planning/trip_search.h"
 
+namespace korvane::planning {
+
+using routes::kMaxRoutePoints;
+using routes::kMaxRoutes;
+using routes::RouteRecord;
+using routes::RouteTable;
+using settings::SearchSettings;
+using settings::TransferSettings;
+
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -1024,7 +1033,7 @@ private:
             const int64_t fromY = s == x.first.segment ? sampleY(ga, x.first) : ga.wholeY[s];
             const int64_t toX = s == x.last.segment ? sampleX(ga, x.last) : ga.wholeX[s + 1];
             const int64_t toY = s == x.last.segment ? sampleY(ga, x.last) : ga.wholeY[s + 1];
-            if (!reachable(::boxOf(fromX, fromY, toX, toY), boxY)) {
+            if (!reachable(planning::boxOf(fromX, fromY, toX, toY), boxY)) {
                 continue;
             }
             const double value = s == x.first.segment
@@ -1044,7 +1053,7 @@ private:
             const int64_t fromY = t == y.first.segment ? sampleY(gb, y.first) : gb.wholeY[t];
             const int64_t toX = t == y.last.segment ? sampleX(gb, y.last) : gb.wholeX[t + 1];
             const int64_t toY = t == y.last.segment ? sampleY(gb, y.last) : gb.wholeY[t + 1];
-            if (!reachable(boxX, ::boxOf(fromX, fromY, toX, toY))) {
+            if (!reachable(boxX, planning::boxOf(fromX, fromY, toX, toY))) {
                 continue;
             }
             const double value = t == y.last.segment
@@ -1366,3 +1375,5 @@ void showChangeTrips(const ChangeTable& table, Presenter& presenter, ChangeTripP
         presenter.addRouteLine(changeLine(trip));
     }
 }
+
+}  // namespace korvane::planning

@@ -11,6 +11,8 @@
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
 
+namespace korvane::planning {
+
 // Trips with one change, for a query that no single route serves:
 //
 //   start                                          destination
@@ -93,9 +95,9 @@ struct ChangeTable {
 // exactly on either path, skipping only ranges of them that bounds show cannot hold a winner,
 // and weighs records of the very same points (and the same direct trip) once. A search that
 // takes longer than budget is cut short (see ChangeTable::complete).
-void searchChangeTrips(const RouteTable& routes, const SearchSettings& settings,
-                       const TransferSettings& transfer, ChangeTable& table, MapPoint start,
-                       MapPoint destination, PlanningPath path = PlanningPath::fast,
+void searchChangeTrips(const routes::RouteTable& routes, const settings::SearchSettings& settings,
+                       const settings::TransferSettings& transfer, ChangeTable& table,
+                       MapPoint start, MapPoint destination, PlanningPath path = PlanningPath::fast,
                        std::chrono::nanoseconds budget = kChangeSearchBudget);
 
 // How the offered trips reach the screen: the shell draws them over the map, tests record them.
@@ -118,3 +120,5 @@ std::string changeLine(const ChangeTrip& trip);
 // and draws the best trip alone, without the whole routes: ten trips drawn at once over a real
 // city are a tangle. Choosing a line draws that trip (drawChangeTrip with the whole routes).
 void showChangeTrips(const ChangeTable& table, Presenter& presenter, ChangeTripPresenter& drawer);
+
+}  // namespace korvane::planning

@@ -8,6 +8,12 @@
 #include "planning/literal_capture.h"
 #include "planning/segment_scan.h"
 
+namespace korvane::planning {
+
+using routes::kMaxRoutePoints;
+using routes::RouteRecord;
+using settings::SearchSettings;
+
 namespace {
 
 // The same search on a prepared route, visiting only the segments that can change its outcome.
@@ -374,3 +380,5 @@ CapturePoint fastFindAlightingAfter(const RouteGeometry& route, const WalkFloors
     return ScannedSearch(route, floors, settings, qx, qy, kAlighting)
         .run(alightingStart(from), route.pointCount - 1);
 }
+
+}  // namespace korvane::planning

@@ -9,6 +9,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+namespace korvane::planning {
+
 // The fast capture searches, for the trip search, the zone query, the change search and the
 // capture entry points: they prepare a route once per query and can then reject it, or skip its
 // segments, by bounds alone before sampling any.
@@ -31,7 +33,7 @@ struct WalkFloors {
 
 // Whether the fast searches may run for this query point: skor must be positive (the bounds
 // weigh riding by 1/skor) and q within the scan range.
-bool fastPathApplies(const SearchSettings& settings, int32_t qx, int32_t qy);
+bool fastPathApplies(const settings::SearchSettings& settings, int32_t qx, int32_t qy);
 
 // Whether the route's box, and so every sample of it, lies within the scan range.
 inline bool scannable(const RouteGeometry& route) {
@@ -69,15 +71,15 @@ enum class Prepared : int8_t {
 class RouteQuery {
 public:
     // A query of one point, whose capture must walk less than walkLimit to be of use.
-    RouteQuery(const SearchSettings& settings, PlanningPath path, MapPoint point,
+    RouteQuery(const settings::SearchSettings& settings, PlanningPath path, MapPoint point,
                double walkLimit = INFINITY);
     // A query of two points, whose two captures together must walk less than walkLimit.
-    RouteQuery(const SearchSettings& settings, PlanningPath path, MapPoint start,
+    RouteQuery(const settings::SearchSettings& settings, PlanningPath path, MapPoint start,
                MapPoint destination, double walkLimit = INFINITY);
 
     // Prepares the record into route, which keeps pointing at it. The floors below are those of
     // the last route measured.
-    Prepared prepare(const RouteRecord& record, RouteGeometry& route);
+    Prepared prepare(const routes::RouteRecord& record, RouteGeometry& route);
 
     const WalkFloors& firstFloors() const { return m_firstFloors; }    // of the (first) point
     const WalkFloors& secondFloors() const { return m_secondFloors; }  // of a second point
@@ -97,7 +99,7 @@ private:
 
 // Inline, so that the loops over a table's routes keep the query in their registers and call
 // out only for the steps themselves.
-inline Prepared RouteQuery::prepare(const RouteRecord& record, RouteGeometry& route) {
+inline Prepared RouteQuery::prepare(const routes::RouteRecord& record, RouteGeometry& route) {
     if (!m_fast) {
         return Prepared::literal;
     }
@@ -140,22 +142,24 @@ struct CaptureRange {
     double leastWalk = 0;  // the least walk floor among those segments
 };
 CaptureRange captureRange(const RouteGeometry& route, const WalkFloors& floors,
-                          const SearchSettings& settings, CaptureMode mode);
+                          const settings::SearchSettings& settings, CaptureMode mode);
 
 // literalSearch on a measured route, with the walk floors of the same query point: the capture
 // search from segment s to segment end - 1, the same capture bit for bit.
 CapturePoint fastSearch(const RouteGeometry& route, const WalkFloors& floors,
-                        const SearchSettings& settings, int32_t qx, int32_t qy, CaptureMode mode,
-                        int32_t s, int32_t end);
+                        const settings::SearchSettings& settings, int32_t qx, int32_t qy,
+                        CaptureMode mode, int32_t s, int32_t end);
 
 // findCapture, findBoardingBefore and findAlightingAfter on a measured route, with the walk
 // floors of the same query point.
 CapturePoint fastFindCapture(const RouteGeometry& route, const WalkFloors& floors,
-                             const SearchSettings& settings, int32_t qx, int32_t qy,
+                             const settings::SearchSettings& settings, int32_t qx, int32_t qy,
                              CaptureMode mode);
 CapturePoint fastFindBoardingBefore(const RouteGeometry& route, const WalkFloors& floors,
-                                    const SearchSettings& settings, int32_t qx, int32_t qy,
-                                    const CapturePoint& limit);
+                                    const settings::SearchSettings& settings, int32_t qx,
+                                    int32_t qy, const CapturePoint& limit);
 CapturePoint fastFindAlightingAfter(const RouteGeometry& route, const WalkFloors& floors,
-                                    const SearchSettings& settings, int32_t qx, int32_t qy,
-                                    const CapturePoint& from);
+                                    const settings::SearchSettings& settings, int32_t qx,
+                                    int32_t qy, const CapturePoint& from);
+
+}  // namespace korvane::planning

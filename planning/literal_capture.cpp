@@ -4,6 +4,12 @@
 
 #include "planning/route_geometry.h"
 
+namespace korvane::planning {
+
+using routes::kMaxRoutePoints;
+using routes::RouteRecord;
+using settings::SearchSettings;
+
 CapturePoint nearestOnSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,
                               int32_t qy) {
     const double fqx = static_cast<double>(qx);
@@ -60,3 +66,5 @@ CapturePoint literalSearch(const RouteRecord& record, const SearchSettings& sett
     }
     return result;
 }
+
+}  // namespace korvane::planning

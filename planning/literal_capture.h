@@ -6,6 +6,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+namespace korvane::planning {
+
 // The capture search as the sampling defines it: every sample of every segment visited. The fast
 // search (fast_capture.h) reproduces it bit for bit from fewer samples and is checked against it.
 
@@ -31,11 +33,14 @@ inline bool candidateWins(const CapturePoint& current, const CapturePoint& candi
 
 // The capture search from segment s: segment s's nearest sample first, then each segment i from
 // s + 1 while i < end weighed against the capture so far. Positions are measured from P[s].
-CapturePoint literalSearch(const RouteRecord& record, const SearchSettings& settings, int32_t qx,
-                           int32_t qy, CaptureMode mode, int32_t s, int32_t end);
+CapturePoint literalSearch(const routes::RouteRecord& record,
+                           const settings::SearchSettings& settings, int32_t qx, int32_t qy,
+                           CaptureMode mode, int32_t s, int32_t end);
 
 // Where an alighting search after `from` starts: a from that names no segment of the record is
 // taken as the nearest one it has, so that the search never reads past the 30 points.
 inline int32_t alightingStart(const CapturePoint& from) {
-    return std::clamp(from.segment, 0, kMaxRoutePoints - 2);
+    return std::clamp(from.segment, 0, routes::kMaxRoutePoints - 2);
 }
+
+}  // namespace korvane::planning

@@ -1,5 +1,14 @@
 #include "planning/planning_state.h"
 
+namespace korvane::planning {
+
+using routes::checkRouteFile;
+using routes::loadRouteTable;
+using settings::loadSettings;
+using settings::loadTransferSettings;
+using settings::setDefaultSettings;
+using settings::setDefaultTransferSettings;
+
 void loadPlanningSettings(PlanningState& state, const std::filesystem::path& settingsFile) {
     setDefaultSettings(state.settings);
     loadSettings(state.settings, settingsFile);
@@ -16,3 +25,5 @@ PlanningLoadReport loadPlanningState(PlanningState& state, const std::filesystem
     loadRouteTable(state.routes, routesFile);
     return report;
 }
+
+}  // namespace korvane::planning

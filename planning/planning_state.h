@@ -9,15 +9,18 @@
 #include "settings/search_settings.h"
 #include "settings/transfer_settings.h"
 
+namespace korvane::planning {
+
 // Everything the planning works on from one query to the next, kept alike by the window and by
 // a run of korvane-cli: the routes, the settings in force, the slots of the last query, the trips
 // with one change of the last trip query that showed no direct trip, and what the route list
 // holds. It is loaded once at the start; the Parameters dialog changes the search settings in
 // place.
 struct PlanningState {
-    RouteTable routes;
-    SearchSettings settings;
-    TransferSettings transfer;  // section "transfer" of the same settings file, never written
+    routes::RouteTable routes;
+    settings::SearchSettings settings;
+    // Section "transfer" of the same settings file, never written.
+    settings::TransferSettings transfer;
     CandidateTable candidates;
     // The trips with one change that the route list holds while flags.contents says so; only
     // the window keeps them here (the command line's queries answer with their own).
@@ -28,7 +31,8 @@ struct PlanningState {
 // What loading found that a front end may tell. The settings file gives nothing to tell: one that
 // is missing or cannot be read leaves the built-in values.
 struct PlanningLoadReport {
-    RouteFileCheck routeFile;  // why the route database could not be read, when it could not
+    routes::RouteFileCheck
+        routeFile;  // why the route database could not be read, when it could not
 };
 
 // The search and the transfer settings: the built-in values, then whatever the settings file
@@ -40,3 +44,5 @@ void loadPlanningSettings(PlanningState& state, const std::filesystem::path& set
 // and the flags are left as they are: a new state's are empty.
 PlanningLoadReport loadPlanningState(PlanningState& state, const std::filesystem::path& routesFile,
                                      const std::filesystem::path& settingsFile);
+
+}  // namespace korvane::planning

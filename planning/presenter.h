@@ -4,6 +4,8 @@
 
 #include "planning/capture_point.h"
 
+namespace korvane::planning {
+
 // The planning code's only way to the screen: the shell implements it (drawing on the map,
 // filling the route list); the tests and the command line record the calls.
 class Presenter {
@@ -18,3 +20,5 @@ public:
 protected:
     ~Presenter() = default;
 };
+
+}  // namespace korvane::planning

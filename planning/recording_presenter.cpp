@@ -1,5 +1,7 @@
 #include "planning/recording_presenter.h"
 
+namespace korvane::planning {
+
 void RecordingPresenter::drawTrip(int32_t routeIndex, const CapturePoint& boarding,
                                   const CapturePoint& alighting, bool withWholeRoute) {
     PresenterCall call;
@@ -62,3 +64,5 @@ std::string RecordingPresenter::transcript() const {
     }
     return out;
 }
+
+}  // namespace korvane::planning

@@ -7,6 +7,8 @@
 #include "planning/capture_point.h"
 #include "planning/presenter.h"
 
+namespace korvane::planning {
+
 // One presentation operation as the planning code called it. Only the fields of its kind are set.
 struct PresenterCall {
     enum class Kind { drawTrip, drawWholeRoute, openRouteList, clearRouteList, addRouteLine };
@@ -40,3 +42,5 @@ public:
 private:
     std::vector<PresenterCall> m_calls;
 };
+
+}  // namespace korvane::planning

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+namespace korvane::planning {
+
+using routes::RouteRecord;
+
 void layOutRoute(const RouteRecord& record, RouteGeometry& route) {
     route.record = &record;
     route.pointCount = usablePointCount(record);
@@ -47,3 +51,5 @@ void measureSamples(RouteGeometry& route) {
         route.samples[k] = 2 * static_cast<int64_t>(route.length[k]) + 2;
     }
 }
+
+}  // namespace korvane::planning

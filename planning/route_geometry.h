@@ -6,6 +6,8 @@
 #include "planning/capture_point.h"
 #include "routes/route_table.h"
 
+namespace korvane::planning {
+
 // A route's points, its segments' lengths and the rides along it.
 //
 // A route takes two forms in the planning. The RouteRecord is the route as the table holds it;
@@ -15,23 +17,23 @@
 // the fast capture searches (the box, the segments in doubles, their lengths, the running ride)
 // and the change search (the same lengths, and the samples at any place along the route).
 
-inline constexpr int32_t kMaxSegments = kMaxRoutePoints - 1;
+inline constexpr int32_t kMaxSegments = routes::kMaxRoutePoints - 1;
 
 // A record holds 30 points; a larger pointCount (which the reader never stores) must not lead a
 // search past them.
-inline int32_t usablePointCount(const RouteRecord& record) {
-    return std::min(record.pointCount, kMaxRoutePoints);
+inline int32_t usablePointCount(const routes::RouteRecord& record) {
+    return std::min(record.pointCount, routes::kMaxRoutePoints);
 }
 
-inline double pointX(const RouteRecord& record, int32_t k) {
+inline double pointX(const routes::RouteRecord& record, int32_t k) {
     return static_cast<double>(record.x[k]);
 }
-inline double pointY(const RouteRecord& record, int32_t k) {
+inline double pointY(const routes::RouteRecord& record, int32_t k) {
     return static_cast<double>(record.y[k]);
 }
 
 // The length of segment k, euclidDistance(P[k], P[k + 1]).
-inline double segmentLength(const RouteRecord& record, int32_t k) {
+inline double segmentLength(const routes::RouteRecord& record, int32_t k) {
     return euclidDistance(pointX(record, k), pointY(record, k), pointX(record, k + 1),
                           pointY(record, k + 1));
 }
@@ -61,7 +63,7 @@ double addUpRide(double ridden, int32_t from, int32_t to, const SegmentLength& l
 // straight distance between the two; else from (x1, y1) to the end of its segment, the whole
 // segments between, and from the start of segment `to` to (x2, y2), added in that order.
 template <class SegmentLength>
-double rideBetween(const RouteRecord& record, double x1, double y1, int32_t from, double x2,
+double rideBetween(const routes::RouteRecord& record, double x1, double y1, int32_t from, double x2,
                    double y2, int32_t to, const SegmentLength& length) {
     if (from == to) {
         return euclidDistance(x1, y1, x2, y2);
@@ -78,7 +80,7 @@ double rideBetween(const RouteRecord& record, double x1, double y1, int32_t from
 struct RouteGeometry {
     RouteGeometry() {}  // not = default: value-initialisation would clear every array
 
-    const RouteRecord* record = nullptr;
+    const routes::RouteRecord* record = nullptr;
     int32_t pointCount = 0;    // points in use, at most kMaxRoutePoints
     int32_t segmentCount = 0;  // segments findCapture weighs: 0 to pointCount - 2, at least 0
     int32_t left = 0, top = 0, right = 0, bottom = 0;  // box of every sample of those segments
@@ -86,16 +88,16 @@ struct RouteGeometry {
     std::array<double, kMaxSegments> x, y, dx, dy;
     std::array<double, kMaxSegments> inverseSquaredLength;  // 1 / (dx^2 + dy^2), or 0
     std::array<double, kMaxSegments> length;                // segmentLength(record, k), bit for bit
-    std::array<double, kMaxRoutePoints> ridden;             // addUpRide from P[0] to P[k]
+    std::array<double, routes::kMaxRoutePoints> ridden;     // addUpRide from P[0] to P[k]
     // Once the samples are measured too, for the searches that visit samples anywhere along the
     // route: the points in whole numbers, and segment k's samples as nearestOnSegment takes them,
     // 2 * trunc(length) + 2, sample i lying i / samples of the way from P[k], each coordinate
     // truncated toward P[k].
-    std::array<int64_t, kMaxRoutePoints> wholeX, wholeY;
+    std::array<int64_t, routes::kMaxRoutePoints> wholeX, wholeY;
     std::array<int64_t, kMaxSegments> samples;
 
-    double pointX(int32_t k) const { return ::pointX(*record, k); }
-    double pointY(int32_t k) const { return ::pointY(*record, k); }
+    double pointX(int32_t k) const { return planning::pointX(*record, k); }
+    double pointY(int32_t k) const { return planning::pointY(*record, k); }
 
     int32_t lastSample(int32_t s) const { return static_cast<int32_t>(samples[s] - 1); }
     int64_t sampleX(int32_t s, int64_t i) const {
@@ -107,9 +109,11 @@ struct RouteGeometry {
 };
 
 // The record, the counts and the box: what a route is rejected by before it is measured.
-void layOutRoute(const RouteRecord& record, RouteGeometry& route);
+void layOutRoute(const routes::RouteRecord& record, RouteGeometry& route);
 // The segments, their lengths and the running ride, on a laid out route.
 void measureRoute(RouteGeometry& route);
 // The whole points and the samples, on a measured route. Only the change search needs them: the
 // capture searches, which run for every route of a table, do not pay for them.
 void measureSamples(RouteGeometry& route);
+
+}  // namespace korvane::planning

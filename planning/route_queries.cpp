@@ -11,6 +11,12 @@
 #include "planning/fast_capture.h"
 #include "planning/route_geometry.h"
 
+namespace korvane::planning {
+
+using routes::kMaxRoutes;
+using routes::RouteTable;
+using settings::SearchSettings;
+
 namespace {
 
 // A route number as a list line shows it ("%d"), formatted into a buffer of the caller's.
@@ -196,3 +202,5 @@ void listAllRoutes(const RouteTable& routes, CandidateTable& table, Presenter& p
         presenter.addRouteLine(RouteLine(routes.records[i].number).text());
     }
 }
+
+}  // namespace korvane::planning

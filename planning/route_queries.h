@@ -6,6 +6,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+namespace korvane::planning {
+
 // What the lines of the route list stand for, and so what a choice of line k draws.
 enum class RouteListContents {
     nothing,      // no query has filled the list yet
@@ -48,7 +50,7 @@ struct ShowingTest {
     double walks = 0;  // boarding walk + alighting walk, against K2
     bool k2Passed = false;
 };
-ShowingTest showingTest(const TripCandidate& candidate, const SearchSettings& settings);
+ShowingTest showingTest(const TripCandidate& candidate, const settings::SearchSettings& settings);
 
 // Orders slots 0 to count - 1 by ascending score with an exchange sort (every pair i < j, slot i
 // and slot j swapped whole when score i > score j: not stable, and a not-a-number score never
@@ -56,19 +58,22 @@ ShowingTest showingTest(const TripCandidate& candidate, const SearchSettings& se
 // together are below K2: it is copied to slot shownCount, drawn without its whole route and its
 // route number listed. Sets shownCount; count stays. Slots from shownCount to count - 1 keep what
 // the sort left there.
-void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Presenter& presenter,
-                      PlanningPath path = PlanningPath::fast);
+void rankAndShowTrips(CandidateTable& table, const settings::SearchSettings& settings,
+                      Presenter& presenter, PlanningPath path = PlanningPath::fast);
 
 // Lists and draws every route whose boarding capture from point needs a walk below K3: slot n
 // gets routeIndex and routeNumber (nothing else), count becomes n + 1 after each listed route.
 // A query that lists nothing leaves count alone; shownCount is never touched. The caller opens
 // and empties the route list and clears the drawing first.
-void zoneQuery(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
-               Presenter& presenter, MapPoint point, PlanningPath path = PlanningPath::fast);
+void zoneQuery(const routes::RouteTable& routes, const settings::SearchSettings& settings,
+               CandidateTable& table, Presenter& presenter, MapPoint point,
+               PlanningPath path = PlanningPath::fast);
 
 // Lists every loaded route in table order: opens and empties the route list, which then holds
 // whole routes (holdWholeRoutes: a trip query waiting for its destination is abandoned), and
 // gives slot i routeIndex i and route i's number (nothing else; count and shownCount stay).
 // Draws nothing.
-void listAllRoutes(const RouteTable& routes, CandidateTable& table, Presenter& presenter,
+void listAllRoutes(const routes::RouteTable& routes, CandidateTable& table, Presenter& presenter,
                    ListFlags& flags);
+
+}  // namespace korvane::planning

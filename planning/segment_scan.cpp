@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace korvane::planning {
+
 namespace {
 
 constexpr double kIndexMargin = 2;
@@ -172,3 +174,5 @@ CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
     result.sample = static_cast<int32_t>(best.index);
     return result;
 }
+
+}  // namespace korvane::planning

@@ -3,6 +3,8 @@
 
 #include "planning/capture_point.h"
 
+namespace korvane::planning {
+
 // The fast path's view of one segment. nearestOnSegment defines the answer by visiting all
 // 2 * trunc(length) + 2 samples; these functions give the same answer, bit for bit, from a few
 // dozen of them, and bound from below what that answer's walk can be without visiting any.
@@ -32,3 +34,5 @@ inline bool withinScanRange(int32_t value) {
 // scan.
 CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,
                                int32_t qy);
+
+}  // namespace korvane::planning

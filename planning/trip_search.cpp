@@ -7,6 +7,13 @@
 #include "planning/fast_capture.h"
 #include "planning/route_geometry.h"
 
+namespace korvane::planning {
+
+using routes::kMaxRoutes;
+using routes::RouteRecord;
+using routes::RouteTable;
+using settings::SearchSettings;
+
 namespace {
 
 // The captures of one route for one query, on either path: the literal searches on the record,
@@ -255,3 +262,5 @@ void searchTrips(const RouteTable& routes, const SearchSettings& settings, Candi
                    destination, directLength, walkLimit, alightingRange.leastWalk);
     }
 }
+
+}  // namespace korvane::planning

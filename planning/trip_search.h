@@ -5,6 +5,8 @@
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
+namespace korvane::planning {
+
 // For every route, in table order, the best place to board near start and to get off near
 // destination; one TripCandidate per route that passes the tests, appended from slot 0:
 //
@@ -19,8 +21,9 @@
 // is moved to the other side of the other, whichever adds less walking, and the candidate is
 // taken without testing it again. score = (ride / skor + walks) / (Manhattan distance + 1).
 // Sets count and slots 0 to count - 1; later slots and shownCount keep what they held.
-void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
-                 MapPoint start, MapPoint destination, PlanningPath path = PlanningPath::fast);
+void searchTrips(const routes::RouteTable& routes, const settings::SearchSettings& settings,
+                 CandidateTable& table, MapPoint start, MapPoint destination,
+                 PlanningPath path = PlanningPath::fast);
 
 // How the weighing of one route ended: with a candidate, or at the first test it failed (in the
 // order the tests are made).
@@ -51,19 +54,22 @@ struct TripTrace {
 // on the path given); false when searchTrips makes none. For a search that has the captures
 // already. With a trace, also what the tests computed on the way; without one (the searches'
 // case) nothing more is done.
-bool directTrip(const RouteTable& routes, const SearchSettings& settings, int32_t i, MapPoint start,
-                MapPoint destination, const CapturePoint& boarding, const CapturePoint& alighting,
-                PlanningPath path, TripCandidate& trip, TripTrace* trace = nullptr);
+bool directTrip(const routes::RouteTable& routes, const settings::SearchSettings& settings,
+                int32_t i, MapPoint start, MapPoint destination, const CapturePoint& boarding,
+                const CapturePoint& alighting, PlanningPath path, TripCandidate& trip,
+                TripTrace* trace = nullptr);
 
 // The number of the record that follows route i, which decides whether a ride against route i's
 // direction can be repaired. Route 799 is the last record of the table and has none; it then
 // counts as 0, which no loaded route has, so that a full table reads nothing past its end and
 // treats its last route like any route followed by another number.
-int32_t followingNumber(const RouteTable& routes, int32_t i);
+int32_t followingNumber(const routes::RouteTable& routes, int32_t i);
 
 // The distance ridden from boarding to alighting along the route: from the boarding point to the
 // end of its segment, the whole segments between, and from the start of the alighting segment
 // to the alighting point, added in that order (another order could round differently); on one
 // segment, the straight distance between the two points.
-double rideLength(const RouteRecord& record, const CapturePoint& boarding,
+double rideLength(const routes::RouteRecord& record, const CapturePoint& boarding,
                   const CapturePoint& alighting);
+
+}  // namespace korvane::planning

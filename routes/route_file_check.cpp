@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+namespace korvane::routes {
+
 RouteFileCheck checkRouteFile(const std::filesystem::path& file) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -45,3 +47,5 @@ RouteFileCheck checkRouteFile(const std::filesystem::path& file) {
     ::close(fd);
     return {};
 }
+
+}  // namespace korvane::routes

@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <string>
 
+namespace korvane::routes {
+
 // Why the route database cannot be read: nothing there, something that is not a regular file,
 // or a file the program may not open. The program still starts, with the empty table; the
 // window tells the passenger why, in words of its own for each fault.
@@ -28,3 +30,5 @@ struct RouteFileCheck {
 // is opened, without blocking, and closed again at once: a FIFO put in its place meanwhile makes
 // no start wait.
 RouteFileCheck checkRouteFile(const std::filesystem::path& file);
+
+}  // namespace korvane::routes

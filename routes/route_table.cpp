@@ -4,6 +4,10 @@
 
 #include "files/regular_file.h"
 
+namespace korvane::routes {
+
+using files::RegularFileBuffer;
+
 namespace {
 
 // Reads the file a word at a time. At the end of the file every read gives 0xFFFF and the reader
@@ -83,3 +87,5 @@ int32_t loadRouteTable(RouteTable& table, const std::filesystem::path& file) {
     std::istream in(&buffer);
     return loadRouteTable(table, in);
 }
+
+}  // namespace korvane::routes

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <istream>
 
+namespace korvane::routes {
+
 inline constexpr int kMaxRoutes = 800;       // records in the table, the most routes a city has
 inline constexpr int kMaxRoutePoints = 30;   // points a record holds
 inline constexpr int kMaxRouteNumber = 400;  // a larger number where a route starts ends the table
@@ -38,3 +40,5 @@ int32_t loadRouteTable(RouteTable& table, std::istream& in);
 // folder, a FIFO, a device), gives route count 1 with record 0 empty, so that the planning works
 // with one empty route.
 int32_t loadRouteTable(RouteTable& table, const std::filesystem::path& file);
+
+}  // namespace korvane::routes

@@ -8,6 +8,12 @@
 #include "files/regular_file.h"
 #include "routes/route_writer.h"
 
+namespace korvane::routes {
+
+using files::atomicWriteFile;
+using files::FileRead;
+using files::readRegularFile;
+
 namespace {
 
 constexpr uint32_t kMaxWord = 65535;
@@ -216,3 +222,5 @@ RouteFileImport importRouteFile(const std::filesystem::path& textFile,
     }
     return result;
 }
+
+}  // namespace korvane::routes

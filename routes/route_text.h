@@ -9,6 +9,8 @@
 
 #include "routes/route_table.h"
 
+namespace korvane::routes {
+
 // The route database as text that a person can read and edit, one record a line:
 //
 //   # number kind x,y x,y ...
@@ -63,3 +65,5 @@ inline constexpr uint64_t kMaxRouteTextBytes = uint64_t{64} << 20;
 RouteFileImport importRouteFile(const std::filesystem::path& textFile,
                                 const std::filesystem::path& databaseFile,
                                 std::optional<MapSize> map = std::nullopt);
+
+}  // namespace korvane::routes

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace korvane::routes {
+
 namespace {
 
 void appendWord(std::string& out, int32_t value) {
@@ -33,3 +35,5 @@ std::string encodeRouteDatabase(const RouteTable& table) {
     const int32_t count = std::clamp(table.routeCount, 0, kMaxRoutes);
     return encodeRouteDatabase(std::span(table.records.data(), static_cast<size_t>(count)));
 }
+
+}  // namespace korvane::routes

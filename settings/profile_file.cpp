@@ -6,6 +6,14 @@
 #include "files/atomic_file.h"
 #include "files/regular_file.h"
 
+namespace korvane::settings {
+
+using files::atomicWriteFile;
+using files::FileRead;
+using files::FileReadStatus;
+using files::readRegularFile;
+using files::UpdateLock;
+
 namespace {
 
 bool isBlank(char c) {
@@ -273,3 +281,5 @@ int32_t parseProfileInt(std::string_view text) {
     }
     return value < -kMax ? static_cast<int32_t>(kMax) : static_cast<int32_t>(-value);
 }
+
+}  // namespace korvane::settings

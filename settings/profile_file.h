@@ -10,6 +10,8 @@
 
 #include "files/atomic_file.h"
 
+namespace korvane::settings {
+
 // A private profile (INI) file read and written the way the desktop's profile functions do it.
 //   [section]        section and key names match without regard to ASCII case
 //   key = value      blanks around names and values are trimmed; a value in a pair of
@@ -44,9 +46,11 @@ std::optional<std::string> readProfileFile(const std::filesystem::path& file);
 bool writePrivateProfileStrings(std::string_view section,
                                 std::span<const std::pair<std::string, std::string>> entries,
                                 const std::filesystem::path& file, std::string* reason = nullptr,
-                                std::chrono::milliseconds lockWait = kUpdateLockWait);
+                                std::chrono::milliseconds lockWait = files::kUpdateLockWait);
 
 // A value read as a decimal integer: leading blanks skipped, an optional sign, then the digits
 // up to the first other character; no leading digit gives 0; outside the 32-bit range the
 // nearest end of it.
 int32_t parseProfileInt(std::string_view text);
+
+}  // namespace korvane::settings

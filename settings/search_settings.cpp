@@ -9,6 +9,8 @@
 
 #include "settings/profile_file.h"
 
+namespace korvane::settings {
+
 namespace {
 
 constexpr const char* kSection = "options";
@@ -69,3 +71,5 @@ std::filesystem::path settingsFilePath() {
     }
     return base / "korvane" / "korvane.ini";
 }
+
+}  // namespace korvane::settings

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+namespace korvane::settings {
+
 // The four values that tune the planning. No range is enforced: whatever the file or the
 // Parameters dialog delivers, negative or 0 included, is used unchanged.
 struct SearchSettings {
@@ -43,3 +45,5 @@ bool saveSettings(const SearchSettings& settings, const std::filesystem::path& f
 // The settings file: $XDG_CONFIG_HOME/korvane/korvane.ini, or ~/.config/korvane/korvane.ini
 // when that variable is unset, empty or not an absolute path.
 std::filesystem::path settingsFilePath();
+
+}  // namespace korvane::settings

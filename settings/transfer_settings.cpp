@@ -6,6 +6,8 @@
 
 #include "settings/profile_file.h"
 
+namespace korvane::settings {
+
 namespace {
 
 constexpr const char* kSection = "transfer";
@@ -38,3 +40,5 @@ void loadTransferSettings(TransferSettings& transfer, const std::filesystem::pat
         }
     }
 }
+
+}  // namespace korvane::settings

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <filesystem>
 
+namespace korvane::settings {
+
 // The values that tune trips with one change, kept in a section of their own so that the four
 // search settings and the Parameters dialog stay as they are. All are map pixels, like K2; the
 // defaults suit a map of about 2.5 m a pixel.
@@ -27,3 +29,5 @@ void setDefaultTransferSettings(TransferSettings& transfer);
 // shorter than none, would mean nothing); a negative walk is kept: it leaves less than K2 for
 // the three walks.
 void loadTransferSettings(TransferSettings& transfer, const std::filesystem::path& file);
+
+}  // namespace korvane::settings

@@ -29,6 +29,10 @@
 using korvane::display::loadMapImage;
 using korvane::display::MapImage;
 using korvane::display::MapLoadResult;
+using korvane::planning::loadPlanningState;
+using korvane::planning::PlanningLoadReport;
+using korvane::planning::PlanningState;
+using korvane::settings::settingsFilePath;
 using korvane::shell::destinationCursor;
 using korvane::shell::DisplayGuard;
 using korvane::shell::displayNamed;

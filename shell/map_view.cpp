@@ -8,6 +8,7 @@ namespace korvane::shell {
 
 using display::MapSurfaces;
 using display::MapViewState;
+using planning::MapPoint;
 
 MapView::MapView(MapSurfaces& surfaces, MapViewState& state, MapViewInput& input, QWidget* parent)
     : MapCanvas(surfaces, state, parent), m_input(input) {}

@@ -40,8 +40,8 @@ public:
             QWidget* parent = nullptr);
 
     // The start to mark (map coordinates), or none; repaints when it changes.
-    void setStartMarker(std::optional<MapPoint> start);
-    std::optional<MapPoint> startMarker() const { return m_startMarker; }
+    void setStartMarker(std::optional<planning::MapPoint> start);
+    std::optional<planning::MapPoint> startMarker() const { return m_startMarker; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,7 +53,7 @@ protected:
 
 private:
     MapViewInput& m_input;
-    std::optional<MapPoint> m_startMarker;
+    std::optional<planning::MapPoint> m_startMarker;
 };
 
 }  // namespace korvane::shell

@@ -41,6 +41,22 @@ using display::printMap;
 using display::PrintMessages;
 using display::releaseMapSurfaces;
 using display::ridePen;
+using planning::CandidateTable;
+using planning::changeLine;
+using planning::ChangeTable;
+using planning::kMaxChangeTrips;
+using planning::listAllRoutes;
+using planning::ListFlags;
+using planning::MapPoint;
+using planning::PlanningState;
+using planning::rankAndShowTrips;
+using planning::RouteListContents;
+using planning::searchChangeTrips;
+using planning::searchTrips;
+using planning::TripCandidate;
+using planning::zoneQuery;
+using routes::kMaxRoutes;
+using routes::RouteTable;
 
 namespace {
 

@@ -55,7 +55,7 @@ public:
     // from the loaded map image (whose file contents are released here). The Parameters dialog
     // saves the search settings to settingsFile. Gives no window, and the reason, when the
     // surfaces cannot be made.
-    static std::unique_ptr<MapWindow> create(const PlanningState& planning,
+    static std::unique_ptr<MapWindow> create(const planning::PlanningState& planning,
                                              display::MapImage& image, const MapCursors& cursors,
                                              std::filesystem::path settingsFile,
                                              std::string& failure);
@@ -72,13 +72,13 @@ public:
 
     // What tests and the other windows look at.
     const display::MapViewState& viewState() const { return m_state; }
-    const PlanningState& planning() const { return m_planning; }
-    const ListFlags& listFlags() const { return m_planning.flags; }
-    const CandidateTable& candidates() const { return m_planning.candidates; }
+    const planning::PlanningState& planning() const { return m_planning; }
+    const planning::ListFlags& listFlags() const { return m_planning.flags; }
+    const planning::CandidateTable& candidates() const { return m_planning.candidates; }
     // The trips with one change of the last trip query that showed no direct trip; the route
     // list holds them while listFlags().contents is changeTrips. Only the first is drawn until a
     // line is chosen.
-    const ChangeTable& changeTrips() const { return m_planning.changes; }
+    const planning::ChangeTable& changeTrips() const { return m_planning.changes; }
     const display::MapSurfaces& surfaces() const { return m_surfaces; }
     MapView* mapView() const { return m_view; }
     QScrollBar* verticalBar() const { return m_verticalBar; }
@@ -97,8 +97,8 @@ public:
     // How the trips with one change are searched: searchChangeTrips on the window's routes and
     // settings unless replaced (tests put in a search that is cut short, which no small table
     // makes happen).
-    using ChangeSearch =
-        std::function<void(ChangeTable& table, MapPoint start, MapPoint destination)>;
+    using ChangeSearch = std::function<void(planning::ChangeTable& table, planning::MapPoint start,
+                                            planning::MapPoint destination)>;
     void setChangeSearch(ChangeSearch search) { m_changeSearch = std::move(search); }
 
     // The texts an empty route list shows after a query that found nothing.
@@ -125,7 +125,7 @@ private:
         WheelSteps wheel;  // what the wheel has turned toward the next pixel
     };
 
-    MapWindow(const PlanningState& planning, const MapCursors& cursors,
+    MapWindow(const planning::PlanningState& planning, const MapCursors& cursors,
               std::filesystem::path settingsFile);
     display::MapLoadResult build(display::MapImage& image);
     void setUpMenu();
@@ -148,9 +148,9 @@ private:
     void rightClick(QPoint position) override;
     void wheel(const QWheelEvent& event) override;
 
-    MapPoint mapPosition(QPoint viewPosition) const;
+    planning::MapPoint mapPosition(QPoint viewPosition) const;
 
-    PlanningState m_planning;
+    planning::PlanningState m_planning;
     const MapCursors m_cursors;
     const std::filesystem::path m_settingsFile;
 

@@ -13,6 +13,12 @@
 
 namespace korvane::shell {
 
+using settings::loadSettings;
+using settings::saveSettings;
+using settings::SearchSettings;
+using settings::setDefaultSettings;
+using settings::SettingsView;
+
 namespace {
 
 bool isDigit(QChar character) {

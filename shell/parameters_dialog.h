@@ -25,13 +25,13 @@ namespace korvane::shell {
 //   its place) is said in a message after OK or RESET; the values stay in force for the run.
 //   Cancel, Esc, the close box: the dialog closes; the values read at opening stay in force
 // The shell runs it modal over the map window (exec).
-class ParametersDialog : public QDialog, public SettingsView {
+class ParametersDialog : public QDialog, public settings::SettingsView {
 public:
     static constexpr int kOkId = 1;
     static constexpr int kCancelId = 2;
     static constexpr int kResetId = 3;
 
-    ParametersDialog(SearchSettings& settings, std::filesystem::path settingsFile,
+    ParametersDialog(settings::SearchSettings& settings, std::filesystem::path settingsFile,
                      QWidget* mapWindowClientArea);
 
     // Shows a value as loadSettings reads it (a signed decimal number).
@@ -54,7 +54,7 @@ private:
     void resetSettings();   // RESET
     void save();            // the settings into the file, or a message why not
 
-    SearchSettings& m_settings;
+    settings::SearchSettings& m_settings;
     std::filesystem::path m_settingsFile;
     QLineEdit* m_fields[4] = {};  // K1, K2, K3, skor: ids 1003 to 1006
 };

@@ -4,6 +4,9 @@
 
 namespace korvane::shell {
 
+using routes::RouteFileCheck;
+using routes::RouteFileFault;
+
 RouteFileProblem routeFileProblem(const RouteFileCheck& check) {
     // What is there instead, in the words the other readers use, so that the passenger learns
     // why the file was passed over, not only that it was.

@@ -16,7 +16,7 @@ struct RouteFileProblem {
     QString russian;     // the same for the message box
 };
 
-RouteFileProblem routeFileProblem(const RouteFileCheck& check);
+RouteFileProblem routeFileProblem(const routes::RouteFileCheck& check);
 
 // The line on standard error, e.g. "korvane: the route file Bus.tx2 in /home/a/city cannot be
 // read (there is no such file); starting with no routes", without the line end.

@@ -10,7 +10,9 @@
 
 namespace korvane::shell {
 
+using files::readWholeFile;
 using gtfs::CsvReader;
+using routes::kMaxRouteNumber;
 
 namespace {
 

@@ -5,6 +5,7 @@
 namespace korvane::shell {
 
 using display::OverlayDrawer;
+using planning::CapturePoint;
 
 ShellPresenter::ShellPresenter(OverlayDrawer& drawer,
                                std::function<RouteListWindow*()> createRouteList)

@@ -10,13 +10,13 @@ namespace korvane::shell {
 // The presentation operations of the running program: trips and routes are drawn over the map by
 // the overlay drawer, route numbers go to the route list window. The list window is made by the
 // given function on the first openRouteList; until then the list operations do nothing.
-class ShellPresenter final : public Presenter {
+class ShellPresenter final : public planning::Presenter {
 public:
     ShellPresenter(display::OverlayDrawer& drawer,
                    std::function<RouteListWindow*()> createRouteList);
 
-    void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
-                  bool withWholeRoute) override;
+    void drawTrip(int32_t routeIndex, const planning::CapturePoint& boarding,
+                  const planning::CapturePoint& alighting, bool withWholeRoute) override;
     void drawWholeRoute(int32_t routeIndex) override;
     void openRouteList() override;
     void clearRouteList() override;

@@ -5,6 +5,10 @@
 
 namespace korvane::shell {
 
+using planning::ChangeTrip;
+using planning::TripCandidate;
+using routes::RouteTable;
+
 namespace {
 
 QString distance(double pixels, std::optional<double> metresPerPixel) {

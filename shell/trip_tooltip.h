@@ -12,7 +12,7 @@ namespace korvane::shell {
 // Which record of its number a route is, when the number has more than one: "туда" for the
 // first in table order, "обратно" for the second, "вариант N" for the N-th after them; empty for
 // a number with one record (a ring or a one-way route).
-QString routeDirection(const RouteTable& routes, int32_t routeIndex);
+QString routeDirection(const routes::RouteTable& routes, int32_t routeIndex);
 
 // What a pointer resting on a line of the route list shows, one fact a line. Each route is
 // named by its number and direction, with its long name on the next line where the city has
@@ -24,7 +24,7 @@ QString routeDirection(const RouteTable& routes, int32_t routeIndex);
 // under K1 = 300 never reads 300.
 
 // A zone query's or the listing's line: the route alone.
-QString routeToolTip(const RouteTable& routes, int32_t routeIndex, const RouteNames& names);
+QString routeToolTip(const routes::RouteTable& routes, int32_t routeIndex, const RouteNames& names);
 
 // A direct trip:
 //   Маршрут 13, обратно
@@ -32,7 +32,7 @@ QString routeToolTip(const RouteTable& routes, int32_t routeIndex, const RouteNa
 //   в маршрутке: 840 м
 //   пешком от высадки: 9 м
 //   оценка: 245 ‰
-QString tripToolTip(const RouteTable& routes, const TripCandidate& trip,
+QString tripToolTip(const routes::RouteTable& routes, const planning::TripCandidate& trip,
                     std::optional<double> metresPerPixel, const RouteNames& names = {});
 
 // A trip with one change, in the order it is travelled; the penalty is told as the walk it
@@ -46,7 +46,7 @@ QString tripToolTip(const RouteTable& routes, const TripCandidate& trip,
 //   в маршрутке: 6245 м
 //   пешком от высадки: 29 м
 //   оценка: 139 ‰
-QString changeTripToolTip(const RouteTable& routes, const ChangeTrip& trip,
+QString changeTripToolTip(const routes::RouteTable& routes, const planning::ChangeTrip& trip,
                           std::optional<double> metresPerPixel, const RouteNames& names = {});
 
 }  // namespace korvane::shell

@@ -11,6 +11,9 @@
 
 namespace korvane::shell {
 
+using files::parseDouble;
+using files::PlusSign;
+
 namespace {
 
 constexpr std::uintmax_t kLargestWorldFile = 4096;  // six numbers take some 100 bytes

@@ -12,6 +12,7 @@
 #include "tests/routes/route_bytes.h"
 
 using namespace korvane::cli;
+using namespace korvane::routes;
 
 namespace {
 

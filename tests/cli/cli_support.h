@@ -33,12 +33,12 @@ inline CliRun runInProcess(std::vector<std::string> args, const std::string& inp
 // A route database file in the temporary configuration folder.
 inline std::string writeRoutes(const TempConfig& config, const std::string& name,
                                std::initializer_list<RouteShape> shapes) {
-    std::vector<RouteRecord> records;
+    std::vector<korvane::routes::RouteRecord> records;
     for (const RouteShape& shape : shapes) {
         records.push_back(makeRecord(shape));
     }
     const std::filesystem::path file = config.file(name);
-    config.write(file, encodeRouteDatabase(records));
+    config.write(file, korvane::routes::encodeRouteDatabase(records));
     return file.string();
 }
 

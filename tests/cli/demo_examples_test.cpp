@@ -16,6 +16,8 @@
 #include "files/atomic_file.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::files;
+
 namespace {
 
 const std::filesystem::path kDemoDir = KORVANE_DEMO_DIR;

@@ -17,6 +17,9 @@
 #include "tests/cli/cli_support.h"
 
 using namespace korvane::cli;
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "tests/cli/cli_support.h"
 
 using namespace korvane::cli;
+using namespace korvane::routes;
 
 namespace {
 

@@ -29,7 +29,10 @@
 #include "tools/democity/map_palette.h"
 
 using namespace korvane::democity;
+using namespace korvane::files;
 using namespace korvane::mapdraw;
+using namespace korvane::routes;
+using namespace korvane::settings;
 
 extern char** environ;
 

@@ -17,6 +17,7 @@
 #include "tools/democity/street_graph.h"
 
 using namespace korvane::democity;
+using namespace korvane::files;
 using namespace korvane::mapdraw;
 
 namespace {

@@ -25,6 +25,8 @@
 #include "tests/display/pdf_page.h"
 
 using namespace korvane::display;
+using namespace korvane::planning;
+using namespace korvane::routes;
 
 // Print layout tests: printMap draws on a PDF printer, poppler's tools read the page back.
 // pdftotext -bbox gives each word's box in points from the page's top-left corner; pdftoppm

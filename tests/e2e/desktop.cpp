@@ -13,6 +13,9 @@
 #include "planning/trip_search.h"
 
 using namespace korvane::display;
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
 
 namespace {
 

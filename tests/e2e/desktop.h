@@ -42,38 +42,43 @@ bool showsText(const QImage& screen, const QRect& area);
 
 // What the map must show after each query: the demo city run through the same planning and
 // drawing code as the program, on surfaces of this process, with the default settings.
-class Oracle final : public Presenter {
+class Oracle final : public korvane::planning::Presenter {
 public:
     Oracle();
 
-    void tripQuery(MapPoint start, MapPoint destination);
-    void zone(MapPoint point);
+    void tripQuery(korvane::planning::MapPoint start, korvane::planning::MapPoint destination);
+    void zone(korvane::planning::MapPoint point);
     void choose(int line);
 
     // Presenter: what the program's presenter does, with the lines kept in a list.
-    void drawTrip(int32_t routeIndex, const CapturePoint& boarding, const CapturePoint& alighting,
-                  bool withWholeRoute) override;
+    void drawTrip(int32_t routeIndex, const korvane::planning::CapturePoint& boarding,
+                  const korvane::planning::CapturePoint& alighting, bool withWholeRoute) override;
     void drawWholeRoute(int32_t routeIndex) override;
     void openRouteList() override {}
     void clearRouteList() override { lines.clear(); }
     void addRouteLine(std::string_view text) override { lines.emplace_back(text); }
 
     // How many trips a query would show, and routes a zone query would list, without drawing.
-    int shownTrips(MapPoint start, MapPoint destination) const;
-    int zoneRoutes(MapPoint point) const;
+    int shownTrips(korvane::planning::MapPoint start,
+                   korvane::planning::MapPoint destination) const;
+    int zoneRoutes(korvane::planning::MapPoint point) const;
     // How many trips with one change a query that shows no direct trip would list.
-    int changeTrips(MapPoint start, MapPoint destination) const;
+    int changeTrips(korvane::planning::MapPoint start,
+                    korvane::planning::MapPoint destination) const;
 
-    std::unique_ptr<RouteTable> routes = std::make_unique<RouteTable>();
-    SearchSettings settings;
-    std::unique_ptr<CandidateTable> table = std::make_unique<CandidateTable>();
+    std::unique_ptr<korvane::routes::RouteTable> routes =
+        std::make_unique<korvane::routes::RouteTable>();
+    korvane::settings::SearchSettings settings;
+    std::unique_ptr<korvane::planning::CandidateTable> table =
+        std::make_unique<korvane::planning::CandidateTable>();
     korvane::display::MapSurfaces surfaces;
     korvane::display::MapViewState state;
     std::unique_ptr<korvane::display::OverlayDrawer> drawer;
     std::vector<std::string> lines;
     bool wholeRoutes = false;
-    TransferSettings transfer;
-    std::unique_ptr<ChangeTable> changes = std::make_unique<ChangeTable>();
+    korvane::settings::TransferSettings transfer;
+    std::unique_ptr<korvane::planning::ChangeTable> changes =
+        std::make_unique<korvane::planning::ChangeTable>();
     bool listsChanges = false;  // the list holds the trips with one change
     bool made = false;
 };
@@ -94,7 +99,7 @@ protected:
     bool waitForKeyboard(const QString& window = QString()) const;
     // Left-clicks the start of a trip query and waits until the map shows its marker: the
     // program has taken the click, so the next left click is the destination.
-    bool placeStart(MapPoint start);
+    bool placeStart(korvane::planning::MapPoint start);
     // Presses keys that open a pop-up of the program (a menu) and waits until it is mapped.
     bool openPopup(const QString& keySequence);
     // Finds the map's top-left corner on the screen: the first place below the window's top edge
@@ -110,18 +115,23 @@ protected:
     // Waits until the screen shows the expected map; the number of pixels still wrong.
     int settleOn(const QImage& expected, const char* what);
     int countColour(const QImage& screen, QRgb colour) const;
-    bool colourNear(const QImage& screen, MapPoint point, QRgb colour, int radius) const;
+    bool colourNear(const QImage& screen, korvane::planning::MapPoint point, QRgb colour,
+                    int radius) const;
     // Where the map may be clicked: inside the visible map, clear of the route list window in
     // the top-left corner.
-    bool clickable(MapPoint point) const;
-    QPoint onScreen(MapPoint point) const { return origin + QPoint(point.x, point.y); }
+    bool clickable(korvane::planning::MapPoint point) const;
+    QPoint onScreen(korvane::planning::MapPoint point) const {
+        return origin + QPoint(point.x, point.y);
+    }
     // A start and a destination near two points of one route, a little off it so that the
     // walking legs show, both clickable, where the query shows from `least` to kListedAtMost
     // trips; none when the visible map has no such pair.
-    std::optional<std::pair<MapPoint, MapPoint>> findTripQuery(int least) const;
+    std::optional<std::pair<korvane::planning::MapPoint, korvane::planning::MapPoint>>
+    findTripQuery(int least) const;
     // A query between two visible points that shows no direct trip and lists at least `least`
     // trips with one change.
-    std::optional<std::pair<MapPoint, MapPoint>> findChangeQuery(int least = 1) const;
+    std::optional<std::pair<korvane::planning::MapPoint, korvane::planning::MapPoint>>
+    findChangeQuery(int least = 1) const;
     // Moves the pointer out of the screenshots' way, over the vertical scroll bar.
     void parkPointer() const;
     // The route list's lines as seen on the screen: each run of rows with dark (text) pixels at

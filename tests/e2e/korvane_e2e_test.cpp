@@ -16,6 +16,9 @@
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/korvane_run.h"
 
+using namespace korvane::planning;
+using namespace korvane::routes;
+
 namespace {
 
 std::string testName() {

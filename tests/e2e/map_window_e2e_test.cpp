@@ -15,6 +15,8 @@
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/korvane_run.h"
 
+using namespace korvane::planning;
+
 namespace {
 
 constexpr int kCorner = 100;  // the side of the map's corner patches looked for on the screen

@@ -22,6 +22,7 @@
 #include "tests/e2e/print_queue.h"
 
 using namespace korvane::display;
+using namespace korvane::planning;
 
 namespace {
 

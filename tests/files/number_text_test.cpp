@@ -7,6 +7,8 @@
 
 #include "files/number_text.h"
 
+using namespace korvane::files;
+
 namespace {
 
 TEST(ParseDouble, TakesWholeFiniteDecimalNumbersOnly) {

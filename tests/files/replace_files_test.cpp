@@ -26,6 +26,8 @@
 #include "files/atomic_file.h"
 #include "tests/support/temp_folder.h"
 
+using namespace korvane::files;
+
 namespace {
 
 namespace fs = std::filesystem;

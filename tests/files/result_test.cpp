@@ -7,6 +7,8 @@
 
 #include "files/result.h"
 
+using namespace korvane::files;
+
 namespace {
 
 Status check(int value) {

@@ -8,6 +8,7 @@
 
 #include "import/city_map.h"
 
+using namespace korvane::files;
 using namespace korvane::gtfs;
 
 namespace {

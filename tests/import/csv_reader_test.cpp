@@ -7,6 +7,7 @@
 
 #include "import/csv_reader.h"
 
+using namespace korvane::files;
 using namespace korvane::gtfs;
 
 namespace {

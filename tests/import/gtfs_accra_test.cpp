@@ -21,7 +21,11 @@
 #include "tests/settings/temp_config.h"
 
 using namespace korvane::display;
+using namespace korvane::files;
 using namespace korvane::gtfs;
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "tests/import/gtfs_fixture.h"
 #include "tests/support/temp_folder.h"
 
+using namespace korvane::files;
 using namespace korvane::gtfs;
 
 namespace {

@@ -18,6 +18,9 @@
 
 using namespace korvane::display;
 using namespace korvane::gtfs;
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
 
 namespace {
 

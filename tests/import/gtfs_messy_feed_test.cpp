@@ -19,6 +19,9 @@
 #include "tests/settings/temp_config.h"
 
 using namespace korvane::gtfs;
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
 
 namespace {
 

@@ -7,6 +7,9 @@
 
 #include "tests/planning/route_fixtures.h"
 
+using namespace korvane::planning;
+using namespace korvane::settings;
+
 namespace {
 
 // Walks are square roots of whole numbers; sqrt is correctly rounded, so these compare exactly.

@@ -22,6 +22,10 @@
 #include "planning/trip_search.h"
 #include "tests/planning/route_fixtures.h"
 
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
+
 namespace {
 
 int64_t scale() {

@@ -11,6 +11,10 @@
 #include "tests/routes/route_bytes.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
+
 namespace {
 
 // The seven settings as one value that tests compare whole: K1, K2, K3, skor, then the

@@ -19,8 +19,8 @@ struct RouteShape {
     std::vector<std::pair<int32_t, int32_t>> points;
 };
 
-inline RouteRecord makeRecord(const RouteShape& shape) {
-    RouteRecord record;
+inline korvane::routes::RouteRecord makeRecord(const RouteShape& shape) {
+    korvane::routes::RouteRecord record;
     record.number = shape.number;
     record.kind = shape.kind;
     record.pointCount = static_cast<int32_t>(shape.points.size());
@@ -32,8 +32,9 @@ inline RouteRecord makeRecord(const RouteShape& shape) {
 }
 
 // The tables are large (800 records), so they live on the heap.
-inline std::unique_ptr<RouteTable> makeTable(std::initializer_list<RouteShape> shapes) {
-    auto table = std::make_unique<RouteTable>();
+inline std::unique_ptr<korvane::routes::RouteTable> makeTable(
+    std::initializer_list<RouteShape> shapes) {
+    auto table = std::make_unique<korvane::routes::RouteTable>();
     for (const RouteShape& shape : shapes) {
         table->records[table->routeCount] = makeRecord(shape);
         table->routeCount = table->routeCount + 1;
@@ -41,8 +42,9 @@ inline std::unique_ptr<RouteTable> makeTable(std::initializer_list<RouteShape> s
     return table;
 }
 
-inline SearchSettings settingsWith(int32_t K1, int32_t K2, int32_t K3, int32_t skor) {
-    SearchSettings settings;
+inline korvane::settings::SearchSettings settingsWith(int32_t K1, int32_t K2, int32_t K3,
+                                                      int32_t skor) {
+    korvane::settings::SearchSettings settings;
     settings.K1 = K1;
     settings.K2 = K2;
     settings.K3 = K3;
@@ -57,7 +59,7 @@ struct Capture {
     bool operator==(const Capture&) const = default;
 };
 
-inline Capture captureOf(const CapturePoint& p) {
+inline Capture captureOf(const korvane::planning::CapturePoint& p) {
     return {p.x, p.y, p.walk, p.sample, p.segment};
 }
 

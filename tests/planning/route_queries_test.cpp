@@ -12,6 +12,10 @@
 #include "planning/trip_search.h"
 #include "tests/planning/route_fixtures.h"
 
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -10,6 +10,10 @@
 #include "planning/capture.h"
 #include "tests/planning/route_fixtures.h"
 
+using namespace korvane::planning;
+using namespace korvane::routes;
+using namespace korvane::settings;
+
 namespace {
 
 struct Slot {

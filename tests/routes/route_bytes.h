@@ -19,9 +19,9 @@ inline std::string words(std::initializer_list<int> values) {
 }
 
 // The table those bytes load to (on the heap: a table is some 200 KB).
-inline std::unique_ptr<RouteTable> load(const std::string& bytes) {
-    auto table = std::make_unique<RouteTable>();
+inline std::unique_ptr<korvane::routes::RouteTable> load(const std::string& bytes) {
+    auto table = std::make_unique<korvane::routes::RouteTable>();
     std::istringstream in(bytes);
-    loadRouteTable(*table, in);
+    korvane::routes::loadRouteTable(*table, in);
     return table;
 }

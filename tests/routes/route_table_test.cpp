@@ -17,6 +17,8 @@
 #include "tests/routes/route_bytes.h"
 #include "tests/support/temp_folder.h"
 
+using namespace korvane::routes;
+
 namespace {
 
 TEST(LoadRouteTable, EndRules) {

@@ -17,6 +17,9 @@
 #include "tests/routes/route_bytes.h"
 #include "tests/support/temp_folder.h"
 
+using namespace korvane::files;
+using namespace korvane::routes;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -19,6 +19,9 @@
 #include "settings/search_settings.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::files;
+using namespace korvane::settings;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,6 +15,8 @@
 #include "settings/search_settings.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::settings;
+
 namespace {
 
 constexpr int kKills = 200;

@@ -12,6 +12,8 @@
 #include "tests/settings/settings_values.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::settings;
+
 namespace {
 
 TEST(LoadSettings, FromFile) {

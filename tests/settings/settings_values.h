@@ -10,7 +10,7 @@ struct SettingsValues {
     bool operator==(const SettingsValues&) const = default;
 };
 
-inline SettingsValues valuesOf(const SearchSettings& s) {
+inline SettingsValues valuesOf(const korvane::settings::SearchSettings& s) {
     return {s.K1, s.K2, s.K3, s.skor};
 }
 

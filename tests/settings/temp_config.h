@@ -35,7 +35,7 @@ public:
         m_folder.write(file, text);
     }
     std::string read(const std::filesystem::path& file) const {
-        return readWholeFile(file).value_or("<missing>");
+        return korvane::files::readWholeFile(file).value_or("<missing>");
     }
 
 private:

@@ -6,6 +6,8 @@
 
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::settings;
+
 namespace {
 
 // The three values as one that tests compare whole and print as penalty,walk,ride.

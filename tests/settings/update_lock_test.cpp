@@ -17,6 +17,9 @@
 #include "settings/profile_file.h"
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::files;
+using namespace korvane::settings;
+
 namespace {
 
 namespace fs = std::filesystem;

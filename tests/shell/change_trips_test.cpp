@@ -11,6 +11,8 @@
 #include "tests/shell/map_fixture.h"
 
 using namespace korvane::display;
+using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::shell;
 
 namespace {

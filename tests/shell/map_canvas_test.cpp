@@ -9,6 +9,8 @@
 #include "tests/display/surface_fixture.h"
 
 using namespace korvane::display;
+using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::shell;
 
 namespace {

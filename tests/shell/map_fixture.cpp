@@ -8,6 +8,8 @@
 #include "planning/planning_state.h"
 
 using namespace korvane::display;
+using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::shell;
 
 namespace {

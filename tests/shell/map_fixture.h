@@ -33,7 +33,7 @@ struct MapFixture {
     std::unique_ptr<korvane::shell::MapWindow> makeWindow();
 
     TempConfig config;
-    RouteTable routes;
+    korvane::routes::RouteTable routes;
     korvane::display::MapImage image;
     korvane::shell::MapCursors cursors{QCursor(Qt::CrossCursor), QCursor(Qt::PointingHandCursor)};
 };

@@ -19,6 +19,7 @@
 #include "tests/settings/temp_config.h"
 #include "tests/shell/widget_test_support.h"
 
+using namespace korvane::settings;
 using namespace korvane::shell;
 
 namespace {

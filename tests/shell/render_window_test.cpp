@@ -22,6 +22,8 @@
 using korvane::cli::composeRendering;
 using korvane::cli::runCli;
 using namespace korvane::display;
+using namespace korvane::planning;
+using namespace korvane::routes;
 using namespace korvane::shell;
 
 namespace {

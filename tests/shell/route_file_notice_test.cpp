@@ -11,6 +11,7 @@
 
 #include "tests/settings/temp_config.h"
 
+using namespace korvane::routes;
 using namespace korvane::shell;
 
 namespace {

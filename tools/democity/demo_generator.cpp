@@ -11,11 +11,15 @@
 
 namespace korvane::democity {
 
+using files::Result;
 using gtfs::csvField;
 using mapdraw::encodePalettedBmp;
 using mapdraw::MapFonts;
 using mapdraw::PaletteMapper;
 using mapdraw::Rgb;
+using routes::encodeRouteDatabase;
+using routes::RouteRecord;
+using settings::setProfileString;
 
 std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const Rgb> palette) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

@@ -24,12 +24,12 @@ std::vector<uint8_t> quantizeImage(const QImage& image, std::span<const mapdraw:
 // The demo map ff1.dat: the whole city, 256 colours, 8 bits a pixel. `names`, when given,
 // receives the names the map prints, in the order drawn (see paintCityMap). Fails, saying why,
 // when the bitmap cannot be made.
-Result<std::string> renderDemoMap(const City& city, const mapdraw::MapFonts& fonts,
-                                  std::vector<DrawnName>* names = nullptr);
+files::Result<std::string> renderDemoMap(const City& city, const mapdraw::MapFonts& fonts,
+                                         std::vector<DrawnName>* names = nullptr);
 
 // A small 16-colour map, 4 bits a pixel: the station quarter of the same city at full scale, for
 // tests of 16-colour maps.
-Result<std::string> renderSmallMap(const City& city, const mapdraw::MapFonts& fonts);
+files::Result<std::string> renderSmallMap(const City& city, const mapdraw::MapFonts& fonts);
 
 // The demo route database Bus.tx2, through the route database writer.
 std::string demoRouteDatabase(const City& city);

@@ -35,6 +35,10 @@ using korvane::democity::kDemoMapHeight;
 using korvane::democity::kDemoMapWidth;
 using korvane::democity::renderDemoMap;
 using korvane::democity::renderSmallMap;
+using korvane::files::atomicWriteFile;
+using korvane::files::failure;
+using korvane::files::Result;
+using korvane::files::Status;
 using korvane::mapdraw::loadMapFonts;
 using korvane::mapdraw::MapFonts;
 

@@ -14,6 +14,9 @@
 
 namespace korvane::democity {
 
+using routes::kMaxRoutePoints;
+using routes::RouteRecord;
+
 namespace {
 
 constexpr uint64_t kRouteSeed = 0x4D415253ULL;  // any fixed value; changing it redraws the network

@@ -22,7 +22,8 @@ struct DemoRoute {
 std::vector<DemoRoute> buildDemoRoutes(const City& city);
 
 // The records to write: each route's corners as its points.
-std::vector<RouteRecord> demoRouteRecords(const City& city, const std::vector<DemoRoute>& routes);
+std::vector<routes::RouteRecord> demoRouteRecords(const City& city,
+                                                  const std::vector<DemoRoute>& routes);
 
 // The corners of `path` that a polyline needs so that it strays no more than `tolerance` pixels
 // from the streets (Douglas-Peucker, keeping only corners of the path): indices into `path`.
