@@ -9,6 +9,10 @@
 
 namespace korvane::places {
 
+using files::failure;
+using files::FileRead;
+using files::readRegularFile;
+using files::Result;
 using gtfs::CsvReader;
 
 namespace {

@@ -33,10 +33,10 @@ struct PlaceTable {
 // The table from the text of a places.csv (UTF-8 CSV with the header name,x,y,kind in any order;
 // kind may be missing). A file without the columns name, x and y, or whose CSV is damaged, is a
 // failure naming fileName; rows that cannot be used are skipped and counted.
-Result<PlaceTable> parsePlaces(std::string_view text, const std::string& fileName);
+files::Result<PlaceTable> parsePlaces(std::string_view text, const std::string& fileName);
 
 // The table from the file; a missing, unreadable or oversized file is a failure with its reason.
-Result<PlaceTable> readPlaces(const std::filesystem::path& file);
+files::Result<PlaceTable> readPlaces(const std::filesystem::path& file);
 
 // The place nearest (x, y) within maxDistance map pixels (inclusive), or null; among equally
 // near places the first in the file.

@@ -9,6 +9,7 @@
 #include "cli/command_table.h"
 #include "korvane_version.h"
 #include "tests/cli/cli_support.h"
+#include "tests/support/text_lines.h"
 
 using namespace korvane::cli;
 using namespace korvane::routes;
@@ -41,16 +42,6 @@ QJsonObject parseObject(const std::string& line) {
     EXPECT_EQ(error.error, QJsonParseError::NoError) << line.substr(0, 200);
     EXPECT_TRUE(document.isObject());
     return document.object();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 class Cli : public testing::Test {

@@ -15,6 +15,7 @@
 #include "cli/json_writer.h"
 #include "cli/planning_json.h"
 #include "tests/cli/cli_support.h"
+#include "tests/support/text_lines.h"
 
 using namespace korvane::cli;
 using namespace korvane::planning;
@@ -22,16 +23,6 @@ using namespace korvane::routes;
 using namespace korvane::settings;
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 QJsonObject parseObject(const std::string& text) {
     QJsonParseError error;

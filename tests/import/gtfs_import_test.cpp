@@ -15,6 +15,7 @@
 #include "planning/trip_search.h"
 #include "tests/import/gtfs_fixture.h"
 #include "tests/settings/temp_config.h"
+#include "tests/support/text_lines.h"
 
 using namespace korvane::display;
 using namespace korvane::gtfs;
@@ -44,16 +45,6 @@ bool loadMap(const std::string& bytes, MapImage& map) {
     return loadMapImage(map,
                         std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()))
         .ok;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        out.push_back(line);
-    }
-    return out;
 }
 
 // The route numbers a trip query between two map points shows, best first.
@@ -119,11 +110,11 @@ TEST(GtfsImport, TwoRoutesBecomeTwoPairsOfRecordsOnADrawnMap) {
                         record.y[k] < map.height);
         }
     }
-    EXPECT_EQ(lines(result.files.at("ff1.wld")).size(), 6u);
-    EXPECT_EQ(lines(result.files.at("ff1.wld"))[0], "15");
-    EXPECT_EQ(lines(result.files.at("ff1.wld"))[3], "-15");
+    EXPECT_EQ(linesOf(result.files.at("ff1.wld")).size(), 6u);
+    EXPECT_EQ(linesOf(result.files.at("ff1.wld"))[0], "15");
+    EXPECT_EQ(linesOf(result.files.at("ff1.wld"))[3], "-15");
     EXPECT_NE(result.files.at("ff1.prj").find("Transverse_Mercator"), std::string::npos);
-    const std::vector<std::string> mapping = lines(result.files.at("routes-mapping.csv"));
+    const std::vector<std::string> mapping = linesOf(result.files.at("routes-mapping.csv"));
     ASSERT_EQ(mapping.size(), 5u);
     EXPECT_EQ(mapping[0],
               "number,direction,route_id,route_short_name,route_long_name,points,deviation_px,"
