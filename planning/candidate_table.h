@@ -14,7 +14,10 @@ struct TripCandidate {
     CapturePoint boarding;    // where the passenger gets on
     CapturePoint alighting;   // where the passenger gets off
     double ride = 0;          // distance ridden along the route, map pixels
-    double score = 0;         // travel time as walking distance / directLength; smaller is better
+    double score = 0;         // time / directLength; smaller is better
+    // The travel time as walking distance, map pixels: ride / skor + boarding walk + alighting
+    // walk, as the search sums it. The window tells it in minutes.
+    double time = 0;
 };
 
 // The slots of the last query; line k of the route list always stands for slot k. Slots past

@@ -1311,6 +1311,7 @@ private:
         trip.secondRide = second.exactRide(gb, change.y);
         trip.changeWalk = change.changeWalk;
         trip.penalty = m_penalty;
+        trip.time = change.time;
         trip.score = change.time / m_directLength;
         return trip;
     }

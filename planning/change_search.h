@@ -78,6 +78,7 @@ struct ChangeTrip {
     double changeWalk = 0;     // map pixels walked from X to Y
     double penalty = 0;        // the change penalty in force, map pixels of walking
     double score = 0;          // time / directLength, as for a direct trip
+    double time = 0;           // the trip's time as evaluated above, map pixels of walking
 };
 
 // The offered trips of the last change search, best first, each with another pair of numbers.

@@ -164,9 +164,8 @@ bool completeTrip(const RouteTable& routes, const SearchSettings& settings, int3
     slot.boarding = boarding;
     slot.alighting = alighting;
     slot.ride = rideLength(record, boarding, alighting);
-    slot.score =
-        ((slot.ride / static_cast<double>(settings.skor)) + boarding.walk + alighting.walk) /
-        directLength;
+    slot.time = (slot.ride / static_cast<double>(settings.skor)) + boarding.walk + alighting.walk;
+    slot.score = slot.time / directLength;
     if (trace != nullptr) {
         trace->verdict = TripVerdict::candidate;
     }

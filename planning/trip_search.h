@@ -19,7 +19,8 @@ namespace korvane::planning {
 // route's direction: skipped unless the route's kind is 1 and the record after it has another
 // number (for route 799, the last record, that number counts as 0); then one of the two captures
 // is moved to the other side of the other, whichever adds less walking, and the candidate is
-// taken without testing it again. score = (ride / skor + walks) / (Manhattan distance + 1).
+// taken without testing it again. time = ride / skor + walks, and
+// score = time / (Manhattan distance + 1).
 // Sets count and slots 0 to count - 1; later slots and shownCount keep what they held.
 void searchTrips(const routes::RouteTable& routes, const settings::SearchSettings& settings,
                  CandidateTable& table, MapPoint start, MapPoint destination,

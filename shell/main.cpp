@@ -11,10 +11,12 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/map_image.h"
 #include "korvane_version.h"
+#include "places/place_table.h"
 #include "planning/planning_state.h"
 #include "settings/search_settings.h"
 #include "shell/command_line.h"
@@ -29,6 +31,9 @@
 using korvane::display::loadMapImage;
 using korvane::display::MapImage;
 using korvane::display::MapLoadResult;
+using korvane::places::kPlacesFile;
+using korvane::places::PlaceTable;
+using korvane::places::readPlaces;
 using korvane::planning::loadPlanningState;
 using korvane::planning::PlanningLoadReport;
 using korvane::planning::PlanningState;
@@ -64,6 +69,23 @@ constexpr const char* kWorldFile = "ff1.wld";  // the map's scale, when there is
 constexpr const char* kRouteMappingFile = "routes-mapping.csv";
 constexpr int kMapRefusedExitCode = 1;
 constexpr int kMapMissingExitCode = 2;
+
+// The city's named places, which the trip tooltips name. A city without places.csv has none; one
+// whose file cannot be used runs on without them, and says why on standard error, naming the
+// file by its whole path as the map is.
+PlaceTable cityPlaces() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::exists(kPlacesFile, error)) {
+        return {};
+    }
+    korvane::files::Result<PlaceTable> read = readPlaces(fs::current_path(error) / kPlacesFile);
+    if (!read) {
+        std::cerr << "korvane: " << read.reason() << '\n';
+        return {};
+    }
+    return std::move(read).value();
+}
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -184,6 +206,7 @@ int main(int argc, char* argv[]) {
     }
     window->setMetresPerPixel(readWorldFileScale(kWorldFile));
     window->setRouteNames(readRouteLongNames(kRouteMappingFile));
+    window->setPlaces(cityPlaces());
     window->showMaximized();
 
     // The splash window is modal over the map window: the map is painted but takes no input

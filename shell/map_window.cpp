@@ -57,6 +57,7 @@ using planning::TripCandidate;
 using planning::zoneQuery;
 using routes::kMaxRoutes;
 using routes::RouteTable;
+using settings::loadInterfaceSettings;
 
 namespace {
 
@@ -113,6 +114,7 @@ MapWindow::MapWindow(const PlanningState& planning, const MapCursors& cursors,
     // window managers that honour the hint still maximise the window when the program asks.
     setWindowTitle(QStringLiteral("Bus"));
     setWindowIcon(mapWindowIcon());
+    loadInterfaceSettings(m_interface, m_settingsFile);
 }
 
 MapLoadResult MapWindow::build(MapImage& image) {
@@ -445,20 +447,22 @@ void MapWindow::leftClick(QPoint position) {
     if (list == nullptr) {
         return;
     }
-    // Line k stands for slot k, or for change trip k: each line tells its trip's walks, rides
-    // and score.
+    // Line k stands for slot k, or for change trip k: each line tells its trip's walks, rides,
+    // time and score, and the places where it gets on and off.
     const RouteTable& routes = m_planning.routes;
     const CandidateTable& candidates = m_planning.candidates;
     const ChangeTable& changes = m_planning.changes;
+    const TripSurroundings surroundings{
+        &m_places, placeReach(m_planning.settings.K3, m_metresPerPixel), m_interface.walkSpeed};
     const int lines = list->listBox()->count();
     for (int32_t k = 0; k < candidates.shownCount && k < lines; ++k) {
         list->setLineToolTip(k, tripToolTip(routes, candidates.slots[static_cast<size_t>(k)],
-                                            m_metresPerPixel, m_routeNames));
+                                            m_metresPerPixel, m_routeNames, surroundings));
     }
     const bool listsChanges = flags.contents == RouteListContents::changeTrips;
     for (int32_t k = 0; listsChanges && k < changes.count && k < lines; ++k) {
         list->setLineToolTip(k, changeTripToolTip(routes, changes.trips[static_cast<size_t>(k)],
-                                                  m_metresPerPixel, m_routeNames));
+                                                  m_metresPerPixel, m_routeNames, surroundings));
     }
     // A search cut short says so, below whatever it found: a looser threshold would only give
     // it more to weigh.

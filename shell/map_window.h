@@ -10,10 +10,12 @@
 #include "display/map_image.h"
 #include "display/map_surfaces.h"
 #include "display/overlay_drawing.h"
+#include "places/place_table.h"
 #include "planning/candidate_table.h"
 #include "planning/change_search.h"
 #include "planning/planning_state.h"
 #include "planning/route_queries.h"
+#include "settings/interface_settings.h"
 #include "shell/map_view.h"
 #include "shell/route_list_window.h"
 #include "shell/route_names.h"
@@ -53,8 +55,9 @@ class MapWindow : public QMainWindow, private MapViewInput {
 public:
     // Builds the window, which plans on its own copy of the planning state, and its map surfaces
     // from the loaded map image (whose file contents are released here). The Parameters dialog
-    // saves the search settings to settingsFile. Gives no window, and the reason, when the
-    // surfaces cannot be made.
+    // saves the search settings to settingsFile; the walking speed that trip tooltips tell the
+    // time at is read from it here. Gives no window, and the reason, when the surfaces cannot be
+    // made.
     static std::unique_ptr<MapWindow> create(const planning::PlanningState& planning,
                                              display::MapImage& image, const MapCursors& cursors,
                                              std::filesystem::path settingsFile,
@@ -93,6 +96,9 @@ public:
     void setMetresPerPixel(std::optional<double> metres) { m_metresPerPixel = metres; }
     // The routes' long names, when the city has them: every line's tooltip names its routes.
     void setRouteNames(RouteNames names) { m_routeNames = std::move(names); }
+    // The city's named places (places.csv), when it has them: a trip line's tooltip names those
+    // near where the trip gets on, changes and gets off.
+    void setPlaces(places::PlaceTable places) { m_places = std::move(places); }
 
     // How the trips with one change are searched: searchChangeTrips on the window's routes and
     // settings unless replaced (tests put in a search that is cut short, which no small table
@@ -159,6 +165,8 @@ private:
     bool m_surfacesMade = false;
     std::optional<double> m_metresPerPixel;
     RouteNames m_routeNames;
+    places::PlaceTable m_places;
+    settings::InterfaceSettings m_interface;
     ChangeSearch m_changeSearch;
 
     MapView* m_view = nullptr;

@@ -266,7 +266,8 @@ ChangeTable bruteForceChangeTrips(const RouteTable& routes, const SearchSettings
                               chosen->secondRide,
                               chosen->walk,
                               penalty,
-                              chosen->time / directLength};
+                              chosen->time / directLength,
+                              chosen->time};
         if (!(trip.score * 1000.0 < static_cast<double>(settings.K1))) {
             continue;
         }
@@ -326,7 +327,8 @@ std::string describe(const ChangeTable& table) {
             << t.secondNumber << " " << describe(t.boarding) << describe(t.changeOff)
             << describe(t.changeOn) << describe(t.alighting) << " rides " << bitsOf(t.firstRide)
             << " " << bitsOf(t.secondRide) << " walk " << bitsOf(t.changeWalk) << " penalty "
-            << bitsOf(t.penalty) << " score " << bitsOf(t.score) << "\n";
+            << bitsOf(t.penalty) << " time " << bitsOf(t.time) << " score " << bitsOf(t.score)
+            << "\n";
     }
     return out.str();
 }

@@ -46,7 +46,7 @@ bool sameCapture(const CapturePoint& a, const CapturePoint& b) {
 bool sameSlot(const TripCandidate& a, const TripCandidate& b) {
     return a.routeIndex == b.routeIndex && a.routeNumber == b.routeNumber &&
            sameCapture(a.boarding, b.boarding) && sameCapture(a.alighting, b.alighting) &&
-           sameBits(a.ride, b.ride) && sameBits(a.score, b.score);
+           sameBits(a.ride, b.ride) && sameBits(a.time, b.time) && sameBits(a.score, b.score);
 }
 
 // Two captures as a text when they differ, or an empty text.
@@ -77,7 +77,8 @@ std::string tableDifference(const CandidateTable& fast, const CandidateTable& li
                                            captureDifference("alighting", a.alighting, b.alighting);
             out << "slot " << k << ": route " << a.routeIndex << "/" << b.routeIndex << " number "
                 << a.routeNumber << "/" << b.routeNumber << " ride " << a.ride << "/" << b.ride
-                << " score " << a.score << "/" << b.score << " " << difference;
+                << " time " << a.time << "/" << b.time << " score " << a.score << "/" << b.score
+                << " " << difference;
             return out.str();
         }
     }

@@ -326,6 +326,7 @@ TEST(SearchTrips, Score) {
     EXPECT_EQ(c.boarding.walk, 5.0);
     EXPECT_EQ(c.alighting.walk, 3.0);
     EXPECT_EQ(c.ride, 90.0);
+    EXPECT_EQ(c.time, 18.0);
     EXPECT_EQ(c.score, 18.0 / 71.0);
     EXPECT_EQ(std::floor(c.score * 10000.0), 2535.0);
 }

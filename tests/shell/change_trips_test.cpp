@@ -2,10 +2,12 @@
 
 #include <QListWidget>
 #include <QTest>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "places/place_table.h"
 #include "planning/change_search.h"
 #include "shell/map_window.h"
 #include "tests/shell/map_fixture.h"
@@ -114,7 +116,7 @@ TEST_F(ChangeTripsWindow, NoDirectTripListsTheChangesAndDrawsTheBest) {
 
 // S is 5 pixels above route 27 and D 5 pixels beside route 3: the walks are 5, 0 and 5, the
 // rides 500 and 90, so the time is 5 + 500 / 9 + 0 + 60 + 90 / 9 + 5 = 135.6 and the score
-// 135.6 / (505 + 85 + 1) = 0.229.
+// 135.6 / (505 + 85 + 1) = 0.229. At 2.5 m a pixel the time is 339 m, 4.1 minutes at 5 km/h.
 TEST_F(ChangeTripsWindow, ChangeLinesTellBothRoutesTheWalksRidesPenaltyAndScore) {
     window->setMetresPerPixel(2.5);
     window->setRouteNames({{27, QStringLiteral("Вокзал — Завод")}});
@@ -127,13 +129,76 @@ TEST_F(ChangeTripsWindow, ChangeLinesTellBothRoutesTheWalksRidesPenaltyAndScore)
     EXPECT_DOUBLE_EQ(best.changeWalk, 0);
     EXPECT_DOUBLE_EQ(best.secondRide, 90);
     EXPECT_DOUBLE_EQ(best.alighting.walk, 5);
+    EXPECT_DOUBLE_EQ(best.time, 5 + 500.0 / 9 + 60 + 90.0 / 9 + 5);
     EXPECT_EQ(static_cast<int>(best.score * 1000), 229);
     const QListWidget* list = window->routeList()->listBox();
     EXPECT_EQ(list->item(0)->toolTip().toStdString(),
               "Маршрут 27\nВокзал — Завод\nпешком до посадки: 13 м\nв маршрутке: 1250 м\n"
               "пересадка на маршрут 3\nпешком на пересадке: 0 м\nштраф за пересадку: 150 м\n"
-              "в маршрутке: 225 м\nпешком от высадки: 13 м\nоценка: 229 ‰");
+              "в маршрутке: 225 м\nпешком от высадки: 13 м\nвремя в пути: ≈ 4 мин\n"
+              "оценка: 229 ‰");
     EXPECT_TRUE(list->item(1)->toolTip().contains(QStringLiteral("пересадка на маршрут 8\n")));
+}
+
+// A change trip's tooltip names the places nearest where each of its two routes is boarded and
+// left: B (100,400), X and Y (600,400), A (600,490) for 27 -> 3; X and Y (620,400) and A
+// (620,490) for 27 -> 8. Within K3 = 7 pixels without the scale, within 20 pixels (50 m) at 2.5 m
+// a pixel; «Склад» is as near B as that, but «Школа» is nearer.
+TEST_F(ChangeTripsWindow, ChangeLinesNameTheStopsOfBothRoutes) {
+    korvane::places::PlaceTable places;
+    places.places = {{"Школа", 102, 397, "stop"},
+                     {"Склад", 100, 420, "stop"},
+                     {"Перекрёсток", 603, 402, "stop"},
+                     {"Больница", 610, 495, "stop"}};
+    window->setPlaces(places);
+    struct Case {
+        const char* name;
+        std::optional<double> metresPerPixel;
+        const char* best;           // the tooltip of 27 -> 3
+        const char* otherStops[2];  // the stop lines of 27 -> 8, or "" for none
+    };
+    const Case cases[] = {
+        {"within K3 without the scale",
+         std::nullopt,
+         "Маршрут 27\nсадитесь у «Школа», выходите у «Перекрёсток»\n"
+         "пешком до посадки: 5 пикс.\nв маршрутке: 500 пикс.\n"
+         "пересадка на маршрут 3\nсадитесь у «Перекрёсток»\n"
+         "пешком на пересадке: 0 пикс.\nштраф за пересадку: 60 пикс.\nв маршрутке: 90 пикс.\n"
+         "пешком от высадки: 5 пикс.\nоценка: 229 ‰",
+         {"садитесь у «Школа»", ""}},
+        {"within 50 m at 2.5 m a pixel",
+         2.5,
+         "Маршрут 27\nсадитесь у «Школа», выходите у «Перекрёсток»\n"
+         "пешком до посадки: 13 м\nв маршрутке: 1250 м\n"
+         "пересадка на маршрут 3\nсадитесь у «Перекрёсток», выходите у «Больница»\n"
+         "пешком на пересадке: 0 м\nштраф за пересадку: 150 м\nв маршрутке: 225 м\n"
+         "пешком от высадки: 13 м\nвремя в пути: ≈ 4 мин\nоценка: 229 ‰",
+         {"садитесь у «Школа», выходите у «Перекрёсток»",
+          "садитесь у «Перекрёсток», выходите у «Больница»"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setMetresPerPixel(c.metresPerPixel);
+        tripQuery(kStart, kDestination);
+        ASSERT_EQ(lines(), (std::vector<std::string>{"27 \u2192 3", "27 \u2192 8"}));
+        const QListWidget* list = window->routeList()->listBox();
+        EXPECT_EQ(list->item(0)->toolTip().toStdString(), c.best);
+        // The stop lines of the other trip, under its first route and under its second.
+        const QStringList other = list->item(1)->toolTip().split(u'\n');
+        ASSERT_GE(other.size(), 4);
+        const auto stopsAfter = [&other](const QString& routeLine) {
+            const qsizetype at = other.indexOf(routeLine);
+            if (at < 0 || at + 1 >= other.size()) {
+                return std::string("<no line ") + routeLine.toStdString() + ">";
+            }
+            const QString& next = other[at + 1];
+            return next.startsWith(u"садитесь у ") || next.startsWith(u"выходите у ")
+                       ? next.toStdString()
+                       : std::string();
+        };
+        EXPECT_EQ(stopsAfter(QStringLiteral("Маршрут 27")), c.otherStops[0]);
+        EXPECT_EQ(stopsAfter(QStringLiteral("пересадка на маршрут 8")), c.otherStops[1]);
+    }
 }
 
 // A change search cut short says so, never that a threshold should be raised: with nothing

@@ -765,8 +765,9 @@ TEST_F(MapWindowTest, ChosenRouteIsDrawnAlone) {
 }
 
 // Each line of a trip query tells its trip: start and destination 6 pixels off routes 0 and 1,
-// 600 pixels apart, so both walks are 6 pixels and the ride 600; the score is
-// (600 / 9 + 6 + 6) / (600 + 1) = 0.1309..., 130 per mille.
+// 600 pixels apart, so both walks are 6 pixels and the ride 600; the time is
+// 600 / 9 + 6 + 6 = 78.67 pixels of walking and the score 78.67 / (600 + 1) = 0.1309..., 130 per
+// mille. At 2.5 m a pixel the time is 197 m, 2.4 minutes at 5 km/h.
 TEST_F(MapWindowTest, TripLinesTellWalksRideAndScore) {
     const auto ask = [this] {
         leftClick(QPoint(100, 106));
@@ -776,10 +777,11 @@ TEST_F(MapWindowTest, TripLinesTellWalksRideAndScore) {
         const char* name;
         std::optional<double> metresPerPixel;
         const char* unitText;  // the walks and the ride in that unit
+        const char* timeLine;  // with the scale only
     };
     const Case cases[] = {
-        {"map pixels", std::nullopt, "6 пикс.|600 пикс.|6 пикс."},
-        {"metres from the world file", 2.5, "15 м|1500 м|15 м"},
+        {"map pixels", std::nullopt, "6 пикс.|600 пикс.|6 пикс.", ""},
+        {"metres from the world file", 2.5, "15 м|1500 м|15 м", "время в пути: ≈ 2 мин\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -795,13 +797,15 @@ TEST_F(MapWindowTest, TripLinesTellWalksRideAndScore) {
             EXPECT_DOUBLE_EQ(slot.boarding.walk, 6);
             EXPECT_DOUBLE_EQ(slot.alighting.walk, 6);
             EXPECT_DOUBLE_EQ(slot.ride, 600);
+            EXPECT_DOUBLE_EQ(slot.time, 600.0 / 9 + 12);
             EXPECT_EQ(static_cast<int>(slot.score * 1000), 130);
-            const QString expected = QStringLiteral(
-                                         "Маршрут %1\nпешком до посадки: %2\n"
-                                         "в маршрутке: %3\nпешком от высадки: %4\n"
-                                         "оценка: 130 ‰")
-                                         .arg(slot.routeNumber)
-                                         .arg(units[0], units[1], units[2]);
+            const QString expected =
+                QStringLiteral(
+                    "Маршрут %1\nпешком до посадки: %2\n"
+                    "в маршрутке: %3\nпешком от высадки: %4\n"
+                    "%5оценка: 130 ‰")
+                    .arg(slot.routeNumber)
+                    .arg(units[0], units[1], units[2], QString::fromUtf8(c.timeLine));
             EXPECT_EQ(window->routeList()->listBox()->item(line)->toolTip().toStdString(),
                       expected.toStdString());
         }
@@ -878,11 +882,13 @@ TEST(TripToolTip, TellsTheDirectionsOfARouteApart) {
     change.secondRide = 1200;
     change.alighting.walk = 10.4;
     change.score = 0.2291;
+    // 6 + 400.4 / 9 + 3.6 + 60 + 1200 / 9 + 10.4 pixels: 645 m, 7.7 minutes at 5 km/h.
+    change.time = 257.82;
     EXPECT_EQ(changeTripToolTip(routes, change, 2.5, names).toStdString(),
               "Маршрут 7, туда\nВокзал — Завод, через центр\nпешком до посадки: 15 м\n"
               "в маршрутке: 1001 м\nпересадка на маршрут 9\nпешком на пересадке: 9 м\n"
               "штраф за пересадку: 150 м\nв маршрутке: 3000 м\nпешком от высадки: 26 м\n"
-              "оценка: 229 ‰");
+              "время в пути: ≈ 8 мин\nоценка: 229 ‰");
     EXPECT_EQ(changeTripToolTip(routes, change, std::nullopt).toStdString(),
               "Маршрут 7, туда\nпешком до посадки: 6 пикс.\nв маршрутке: 400 пикс.\n"
               "пересадка на маршрут 9\nпешком на пересадке: 4 пикс.\n"
