@@ -15,6 +15,7 @@
 
 #include "display/map_image.h"
 #include "korvane_version.h"
+#include "places/place_table.h"
 #include "planning/planning_state.h"
 #include "settings/search_settings.h"
 #include "shell/command_line.h"
@@ -29,6 +30,8 @@
 using korvane::display::loadMapImage;
 using korvane::display::MapImage;
 using korvane::display::MapLoadResult;
+using korvane::places::PlaceTable;
+using korvane::places::readPlaces;
 using korvane::shell::destinationCursor;
 using korvane::shell::DisplayGuard;
 using korvane::shell::displayNamed;
@@ -58,6 +61,8 @@ constexpr const char* kRouteFile = "Bus.tx2";
 constexpr const char* kWorldFile = "ff1.wld";  // the map's scale, when there is one
 // The routes' long names, which the GTFS import writes beside the routes it makes.
 constexpr const char* kRouteMappingFile = "routes-mapping.csv";
+// The city's named places, for the find field; korvane-cli reads them from the same folder.
+constexpr const char* kPlacesFile = korvane::places::kPlacesFile;
 constexpr int kMapRefusedExitCode = 1;
 constexpr int kMapMissingExitCode = 2;
 
@@ -99,6 +104,21 @@ std::string enterCityFolder(const StartRequest& request) {
                fs::current_path(error).string();
     }
     return {};
+}
+
+// The city's named places: none without places.csv. A list that is there but cannot be read is
+// named on standard error, and the program runs on without it, as without the file.
+PlaceTable cityPlaces() {
+    std::error_code error;
+    if (!std::filesystem::exists(kPlacesFile, error)) {
+        return {};
+    }
+    Result<PlaceTable> read = readPlaces(kPlacesFile);
+    if (!read) {
+        std::cerr << "korvane: " << read.reason() << '\n';
+        return {};
+    }
+    return std::move(read).value();
 }
 
 }  // namespace
@@ -180,6 +200,7 @@ int main(int argc, char* argv[]) {
     }
     window->setMetresPerPixel(readWorldFileScale(kWorldFile));
     window->setRouteNames(readRouteLongNames(kRouteMappingFile));
+    window->setPlaces(cityPlaces());
     window->showMaximized();
 
     // The splash window is modal over the map window: the map is painted but takes no input
