@@ -5,6 +5,7 @@
 #include "cli/explain_command.h"
 #include "cli/gtfs_command.h"
 #include "cli/map_command.h"
+#include "cli/places_command.h"
 #include "cli/planning_commands.h"
 #include "cli/render_command.h"
 #include "cli/route_text_commands.h"
@@ -64,6 +65,18 @@ constexpr Command kCommands[] = {
      "shown with its rank, or the first test that failed (walk-limit, order, reversed-kind,\n"
      "reversed-twin, K1, K2). The values are those of trip; the candidate table stays as it was.",
      "korvane-cli explain 24 386 628 955 796", true, runExplainCommand},
+    {"places", "places TEXT",
+     "The city's named places whose names hold TEXT, from places.csv in the folder of the\n"
+     "route database, matched as the window's find field matches: anywhere in the name, case\n"
+     "and accents aside (\"ё\" is \"е\", \"é\" is \"e\", \"й\" is \"и\"), blanks counted\n"
+     "once. Every match, best first: names that start with TEXT, then names where it starts a\n"
+     "word, then the rest, shorter names first within each, then in the file's order; a name\n"
+     "at several points is several places. Prints {\"places\":[...]}, each place as\n"
+     "{\"name\":..,\"x\":..,\"y\":..,\"kind\":..} (map pixels); a blank TEXT matches nothing.\n"
+     "The words after places make TEXT, one blank between two, so a name need not be quoted.\n"
+     "Without places.csv, or with one that cannot be read, the reason goes to standard error\n"
+     "and the exit code is 1.",
+     "korvane-cli places рынок", true, runPlacesCommand},
     {"check", "check [--map FILE]",
      "Lints the route database without changing it: records with fewer than 2 points,\n"
      "repeated consecutive points, kinds other than 0 and 1, kind 1 records followed by one of\n"
@@ -92,10 +105,11 @@ constexpr Command kCommands[] = {
      "gives the reason on standard error and exit code 1.",
      "korvane-cli map ff1.dat", false, runMapCommand},
     {"batch", "batch",
-     "Reads the commands table, settings, capture, trip, zone, routes, change and explain from\n"
-     "standard input, one a line, words separated by blanks, and prints one JSON object per\n"
-     "line. The candidate table carries over from line to line, as in the running program. A\n"
-     "blank or bad line prints {\"error\":\"...\"} and the run goes on; the exit code is then 1.",
+     "Reads the commands table, settings, capture, trip, zone, routes, change, explain and\n"
+     "places from standard input, one a line, words separated by blanks, and prints one JSON\n"
+     "object per line. The candidate table carries over from line to line, as in the running\n"
+     "program. A blank or bad line prints {\"error\":\"...\"} and the run goes on; the exit\n"
+     "code is then 1.",
      "printf 'trip 100 200 900 640\\nzone 450 380\\n' | korvane-cli batch", false, runBatchCommand},
     {"export", "export",
      "Prints the loaded routes as editable text, one record a line: number, kind, then the\n"

@@ -70,9 +70,9 @@ constexpr const char* kRouteMappingFile = "routes-mapping.csv";
 constexpr int kMapRefusedExitCode = 1;
 constexpr int kMapMissingExitCode = 2;
 
-// The city's named places, which the trip tooltips name. A city without places.csv has none; one
-// whose file cannot be used runs on without them, and says why on standard error, naming the
-// file by its whole path as the map is.
+// The city's named places, which the find field lists and the trip tooltips name. A city without
+// places.csv has none; one whose file cannot be used runs on without them, and says why on standard
+// error, naming the file by its whole path as the map is.
 PlaceTable cityPlaces() {
     namespace fs = std::filesystem;
     std::error_code error;

@@ -22,8 +22,30 @@ void MapView::setStartMarker(std::optional<MapPoint> start) {
     }
 }
 
+void MapView::setPlaceMarker(std::optional<MapPoint> place) {
+    const bool same = place.has_value() == m_placeMarker.has_value() &&
+                      (!place || (place->x == m_placeMarker->x && place->y == m_placeMarker->y));
+    m_placeMarker = place;
+    if (!same) {
+        update();
+    }
+}
+
+void MapView::paintPlaceMarker() {
+    if (!m_placeMarker) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor(kPlaceMarkerColour), 2));
+    painter.setBrush(Qt::NoBrush);
+    const QPoint centre(m_placeMarker->x - view().scrollX, m_placeMarker->y - view().scrollY);
+    painter.drawEllipse(centre, kPlaceMarkerRadius, kPlaceMarkerRadius);
+}
+
 void MapView::paintEvent(QPaintEvent* event) {
     MapCanvas::paintEvent(event);
+    paintPlaceMarker();
     if (!m_startMarker) {
         return;
     }

@@ -31,10 +31,16 @@ protected:
 // in kStartMarkerColour, the ring 2 pixels wide with its middle kStartMarkerRadius pixels from
 // the start, drawn over the view and never on the map surfaces, so the drawn trips and the
 // printout stay as they are. It moves with the map when the view scrolls.
+//
+// A place found by name is marked over the view too, until the next click on the map, the next
+// place found or "Очистить": a ring 2 pixels wide in kPlaceMarkerColour, its middle
+// kPlaceMarkerRadius pixels from the place, wide enough to go round the start's marker.
 class MapView : public MapCanvas {
 public:
     static constexpr QRgb kStartMarkerColour = qRgb(0, 0, 255);
     static constexpr int kStartMarkerRadius = 5;  // map pixels from the start to the ring's middle
+    static constexpr QRgb kPlaceMarkerColour = qRgb(255, 0, 255);
+    static constexpr int kPlaceMarkerRadius = 9;
 
     MapView(display::MapSurfaces& surfaces, display::MapViewState& state, MapViewInput& input,
             QWidget* parent = nullptr);
@@ -42,6 +48,9 @@ public:
     // The start to mark (map coordinates), or none; repaints when it changes.
     void setStartMarker(std::optional<planning::MapPoint> start);
     std::optional<planning::MapPoint> startMarker() const { return m_startMarker; }
+    // The same for the place found by name.
+    void setPlaceMarker(std::optional<planning::MapPoint> place);
+    std::optional<planning::MapPoint> placeMarker() const { return m_placeMarker; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,8 +61,11 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void paintPlaceMarker();
+
     MapViewInput& m_input;
     std::optional<planning::MapPoint> m_startMarker;
+    std::optional<planning::MapPoint> m_placeMarker;
 };
 
 }  // namespace korvane::shell

@@ -154,6 +154,12 @@ MapLoadResult MapWindow::build(MapImage& image) {
     setUpScrollBar(m_horizontal);
     // Every change of the view's size, and every move of it within the window, comes here.
     m_view->installEventFilter(this);
+    m_finder = new PlaceFinder(
+        m_places,
+        [this](const places::Place& place, PlaceFinder::Action action) {
+            goToPlace(place, action);
+        },
+        m_view);
 
     m_drawer =
         std::make_unique<OverlayDrawer>(m_planning.routes, m_surfaces, m_state,
@@ -184,6 +190,9 @@ void MapWindow::setUpMenu() {
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     command(file, QStringLiteral("Печать"), &MapWindow::printMapCommand);
     command(file, QStringLiteral("E&xit"), &MapWindow::exitCommand);
+    QMenu* view = bar->addMenu(QStringLiteral("Вид"));
+    command(view, QStringLiteral("Найти место…"), &MapWindow::findPlaceCommand)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     command(bar, QStringLiteral("Маршруты"), &MapWindow::listRoutesCommand);
     command(bar, QStringLiteral("Очистить"), &MapWindow::clearCommand);
     command(bar, QStringLiteral("Параметры"), &MapWindow::parametersCommand);
@@ -420,19 +429,24 @@ void MapWindow::wheel(const QWheelEvent& event) {
 }
 
 void MapWindow::leftClick(QPoint position) {
+    m_view->setPlaceMarker(std::nullopt);
+    leftClickAt(mapPosition(position));
+}
+
+void MapWindow::leftClickAt(MapPoint point) {
     m_presenter->openRouteList();
     ListFlags& flags = m_planning.flags;
     if (!flags.awaitingDestination) {
         // The first click of a trip query: only the start is placed. The drawing, the list and
         // what the list holds stay as they are.
         flags.awaitDestination();
-        m_state.start = mapPosition(position);
+        m_state.start = point;
         showStartMarker();
         return;
     }
     flags.holdTrips();
     m_presenter->clearRouteList();
-    m_state.destination = mapPosition(position);
+    m_state.destination = point;
     clearOverlays(m_surfaces);
     m_view->update();
     searchTrips(m_planning.routes, m_planning.settings, m_planning.candidates, m_state.start,
@@ -515,12 +529,17 @@ void MapWindow::leftRelease() {
 }
 
 void MapWindow::rightClick(QPoint position) {
+    m_view->setPlaceMarker(std::nullopt);
+    rightClickAt(mapPosition(position));
+}
+
+void MapWindow::rightClickAt(MapPoint point) {
     // A trip query waiting for its destination is abandoned; the cursor is left as it is until
     // the next left release.
     m_planning.flags.holdWholeRoutes();
     m_presenter->openRouteList();
     m_presenter->clearRouteList();
-    m_state.start = mapPosition(position);
+    m_state.start = point;
     clearOverlays(m_surfaces);
     m_view->update();
     zoneQuery(m_planning.routes, m_planning.settings, m_planning.candidates, *m_presenter,
@@ -622,7 +641,35 @@ void MapWindow::exitCommand() {
 
 void MapWindow::clearCommand() {
     clearOverlays(m_surfaces);
+    m_view->setPlaceMarker(std::nullopt);
     m_view->update();
+}
+
+void MapWindow::findPlaceCommand() {
+    m_finder->open();
+}
+
+void MapWindow::setPlaces(places::PlaceTable places) {
+    m_places = std::move(places);
+    m_finder->placesChanged();
+}
+
+void MapWindow::goToPlace(const places::Place& place, PlaceFinder::Action action) {
+    const MapPoint point{place.x, place.y};
+    centreViewOn(point);
+    m_view->setPlaceMarker(point);
+    if (action == PlaceFinder::Action::rightClick) {
+        rightClickAt(point);
+        return;
+    }
+    leftClickAt(point);
+    leftRelease();  // the pointer shows whether the next place is the destination
+}
+
+// As near the middle of the view as the scroll limits let it come.
+void MapWindow::centreViewOn(MapPoint point) {
+    scrollTo(m_horizontal, int64_t{point.x} - m_state.viewWidth / 2);
+    scrollTo(m_vertical, int64_t{point.y} - m_state.viewHeight / 2);
 }
 
 void MapWindow::printMapCommand() {

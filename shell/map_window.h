@@ -17,6 +17,7 @@
 #include "planning/route_queries.h"
 #include "settings/interface_settings.h"
 #include "shell/map_view.h"
+#include "shell/place_finder.h"
 #include "shell/route_list_window.h"
 #include "shell/route_names.h"
 #include "shell/scroll_requests.h"
@@ -72,6 +73,7 @@ public:
     void parametersCommand();  // "Параметры"
     void helpCommand();        // "Справка", F1
     void aboutCommand();       // "&About ...", Alt+"/", Alt+"?"
+    void findPlaceCommand();   // "Найти место…", Ctrl+F: opens the find field
 
     // What tests and the other windows look at.
     const display::MapViewState& viewState() const { return m_state; }
@@ -87,6 +89,7 @@ public:
     QScrollBar* verticalBar() const { return m_verticalBar; }
     QScrollBar* horizontalBar() const { return m_horizontalBar; }
     RouteListWindow* routeList() const { return m_presenter ? m_presenter->routeList() : nullptr; }
+    PlaceFinder* placeFinder() const { return m_finder; }
 
     // The choice of line k of the route list: the map is cleared and slot k is drawn alone, as
     // a whole route or as a trip with its whole route, by what the list holds.
@@ -96,9 +99,10 @@ public:
     void setMetresPerPixel(std::optional<double> metres) { m_metresPerPixel = metres; }
     // The routes' long names, when the city has them: every line's tooltip names its routes.
     void setRouteNames(RouteNames names) { m_routeNames = std::move(names); }
-    // The city's named places (places.csv), when it has them: a trip line's tooltip names those
-    // near where the trip gets on, changes and gets off.
-    void setPlaces(places::PlaceTable places) { m_places = std::move(places); }
+    // The city's named places (places.csv), when it has them: the find field lists them, and a
+    // trip line's tooltip names those near where the trip gets on, changes and gets off.
+    void setPlaces(places::PlaceTable places);
+    const places::PlaceTable& placeTable() const { return m_places; }
 
     // How the trips with one change are searched: searchChangeTrips on the window's routes and
     // settings unless replaced (tests put in a search that is cut short, which no small table
@@ -147,6 +151,13 @@ private:
     void showStartMarker();
     void offerChangeTrips();
     void nameListedRoutes();
+    // The clicks' work at a map point, for the pointer and for a place found by name.
+    void leftClickAt(planning::MapPoint point);
+    void rightClickAt(planning::MapPoint point);
+    // A place chosen in the find field: the view centred on it, the place marked, and the
+    // click it stands for made there.
+    void goToPlace(const places::Place& place, PlaceFinder::Action action);
+    void centreViewOn(planning::MapPoint point);
 
     // MapViewInput: the handlers of the map view's pointer and wheel events.
     void leftClick(QPoint position) override;
@@ -172,6 +183,7 @@ private:
     MapView* m_view = nullptr;
     QScrollBar* m_verticalBar = nullptr;
     QScrollBar* m_horizontalBar = nullptr;
+    PlaceFinder* m_finder = nullptr;  // a child of the map view
     ScrollAxis m_vertical;
     ScrollAxis m_horizontal;
     std::unique_ptr<display::OverlayDrawer> m_drawer;

@@ -28,6 +28,9 @@ KorvaneRun::KorvaneRun(City city)
     if (city == City::demo) {
         QFile::copy(demo.filePath(QStringLiteral("ff1.dat")),
                     here.filePath(QStringLiteral("ff1.dat")));
+        // The names of the map's labels, for the find field.
+        QFile::copy(demo.filePath(QStringLiteral("places.csv")),
+                    here.filePath(QStringLiteral("places.csv")));
     }
 }
 

@@ -10,7 +10,7 @@
 class KorvaneRun {
 public:
     enum class City {
-        demo,   // copies of the demo city's map and route files
+        demo,   // copies of the demo city's map, route files and places.csv
         small,  // a small map made here, and a route file of no routes
         noMap,  // the demo city's route file only
     };
