@@ -80,6 +80,7 @@ QRect clearOverlays(MapSurfaces& surfaces) {
     } else {
         surfaces.working = surfaces.clean.copy();
     }
+    surfaces.strokes.clear();
     return surfaces.working.rect();
 }
 

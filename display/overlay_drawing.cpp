@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+#include "display/map_zoom.h"
+
 namespace korvane::display {
 
 using planning::CapturePoint;
@@ -48,10 +50,13 @@ QPoint truncatedPoint(const CapturePoint& capture) {
 }
 
 // Draws on one surface the way the drawing steps are put: a selected pen, a current position,
-// lines from it to a point, squares; and keeps the rectangle it drew on.
+// lines from it to a point, squares; and keeps the rectangle it drew on. With a stroke list it
+// also notes there every line and square that covered pixels, for the view to draw them again
+// at another scale.
 class SurfacePlotter {
 public:
-    explicit SurfacePlotter(QImage& surface) : m_surface(surface), m_painter(&surface) {
+    explicit SurfacePlotter(QImage& surface, std::vector<OverlayStroke>* strokes = nullptr)
+        : m_surface(surface), m_painter(&surface), m_strokes(strokes) {
         m_painter.setRenderHint(QPainter::Antialiasing, false);
     }
 
@@ -81,6 +86,7 @@ public:
             m_painter.drawLine(m_position, point);
         }
         addDrawn(QRect(m_position, point).normalized(), m_pen.width() + 1);
+        note(OverlayStroke::Kind::line, m_position, point);
         m_position = point;
     }
 
@@ -99,11 +105,18 @@ public:
             m_painter.fillRect(inside, Qt::white);
         }
         addDrawn(outline, 0);
+        note(OverlayStroke::Kind::square, centre, centre);
     }
 
     QRect drawn() const { return m_drawn; }
 
 private:
+    void note(OverlayStroke::Kind kind, QPoint from, QPoint to) {
+        if (m_strokes != nullptr) {
+            m_strokes->push_back({kind, m_pen, from, to});
+        }
+    }
+
     void addDrawn(const QRect& area, int margin) {
         m_drawn |= area.adjusted(-margin, -margin, margin, margin);
     }
@@ -113,9 +126,27 @@ private:
     QPen m_pen;
     QPoint m_position;
     QRect m_drawn;
+    std::vector<OverlayStroke>* m_strokes;
 };
 
 }  // namespace
+
+void drawStrokes(QImage& target, const std::vector<OverlayStroke>& strokes,
+                 const std::function<QPoint(QPoint)>& place) {
+    if (target.isNull()) {
+        return;
+    }
+    SurfacePlotter plot(target);
+    for (const OverlayStroke& stroke : strokes) {
+        plot.selectPen(stroke.pen);
+        if (stroke.kind == OverlayStroke::Kind::square) {
+            plot.square(place(stroke.from));
+        } else {
+            plot.moveTo(place(stroke.from));
+            plot.lineTo(place(stroke.to));
+        }
+    }
+}
 
 OverlayDrawer::OverlayDrawer(const RouteTable& routes, MapSurfaces& surfaces,
                              const MapViewState& view, RepaintRequest repaint)
@@ -142,7 +173,7 @@ void OverlayDrawer::drawTrip(int32_t routeIndex, const CapturePoint& boarding,
     const QPoint boardingPoint = truncatedPoint(boarding);
     const QPoint alightingPoint = truncatedPoint(alighting);
 
-    SurfacePlotter plot(m_surfaces.working);
+    SurfacePlotter plot(m_surfaces.working, &m_surfaces.strokes);
     plot.selectPen(walkPen());
     plot.moveTo(QPoint(m_view.start.x, m_view.start.y));
     plot.lineTo(boardingPoint);
@@ -185,7 +216,7 @@ void OverlayDrawer::drawWholeRoute(int32_t routeIndex) {
     }
     const RouteRecord& route = m_routes.records[static_cast<size_t>(routeIndex)];
     const int32_t n = std::clamp(route.pointCount, 0, kMaxRoutePoints);
-    SurfacePlotter plot(m_surfaces.working);
+    SurfacePlotter plot(m_surfaces.working, &m_surfaces.strokes);
     plot.selectPen(ridePen());
     plot.square(QPoint(route.x[0], route.y[0]));
     plot.moveTo(QPoint(route.x[0], route.y[0]));
@@ -196,11 +227,11 @@ void OverlayDrawer::drawWholeRoute(int32_t routeIndex) {
 }
 
 // What was drawn on the working surface shows in the window at once: the window paints from
-// that surface, so a repaint of the drawn rectangle (window = map minus scroll) is the same
-// picture as drawing into the window as well.
+// that surface (at 100 %) or from its strokes, so a repaint of the drawn rectangle as the view
+// shows it is the same picture as drawing into the window as well.
 void OverlayDrawer::showDrawn(const QRect& mapArea) {
     if (m_repaint && !mapArea.isNull()) {
-        m_repaint(mapArea.translated(-m_view.scrollX, -m_view.scrollY));
+        m_repaint(viewArea(mapArea, m_view));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "display/map_surfaces.h"
 #include "planning/capture.h"
@@ -40,14 +41,21 @@ QPen blackPen();
 //   The squares drawn here are Rectangle(x - 4, y - 4, x + 4, y + 4) around a route's first
 //   point (x, y).
 
-// Asks the map view to repaint a rectangle given in the view's own coordinates (map minus the
-// scroll offsets).
+// Draws strokes noted on the working surface onto another image, in their order and with their
+// own pens, at the pixels place() gives for their map points: the same pixels as on the working
+// surface when place() only moves them, the same pen widths in the target's pixels at any scale.
+void drawStrokes(QImage& target, const std::vector<OverlayStroke>& strokes,
+                 const std::function<QPoint(QPoint)>& place);
+
+// Asks the map view to repaint a rectangle given in the view's own coordinates (the map at the
+// view's zoom, less the scroll offsets).
 using RepaintRequest = std::function<void(const QRect& viewArea)>;
 
-// Draws trips and whole routes on the working surface in map coordinates and asks the map view
-// to repaint the rectangle it drew on, so that the drawing shows at once; drawings accumulate
-// until clearOverlays. The view supplies the trip's two points and the scroll offsets. Without
-// a repaint request (nullptr: no window shows the surface) it only draws.
+// Draws trips and whole routes on the working surface in map coordinates, notes each line and
+// square in the surfaces' strokes, and asks the map view to repaint the rectangle it drew on, so
+// that the drawing shows at once; drawings accumulate until clearOverlays. The view supplies the
+// trip's two points, the scroll offsets and the zoom. Without a repaint request (nullptr: no
+// window shows the surface) it only draws.
 class OverlayDrawer {
 public:
     OverlayDrawer(const routes::RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,

@@ -7,7 +7,6 @@ namespace korvane::shell {
 
 using display::MapSurfaces;
 using display::MapViewState;
-using display::paintMapView;
 
 MapCanvas::MapCanvas(MapSurfaces& surfaces, MapViewState& view, QWidget* parent)
     : QWidget(parent), m_surfaces(surfaces), m_view(view) {
@@ -23,7 +22,7 @@ void MapCanvas::paintEvent(QPaintEvent* /*event*/) {
     // background of a window's contents, which Qt's palette names Base (Window is the face
     // colour of dialogs and buttons).
     painter.fillRect(rect(), palette().color(QPalette::Base));
-    paintMapView(painter, m_surfaces, m_view);
+    m_painter.paint(painter, m_surfaces, m_view);
 }
 
 }  // namespace korvane::shell

@@ -53,7 +53,7 @@ void MapView::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(QColor(kStartMarkerColour), 2));
     painter.setBrush(Qt::white);
-    const QPoint centre(m_startMarker->x - view().scrollX, m_startMarker->y - view().scrollY);
+    const QPoint centre = display::viewPosition(*m_startMarker, view());
     painter.drawEllipse(centre, kStartMarkerRadius, kStartMarkerRadius);
 }
 

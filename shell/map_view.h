@@ -30,7 +30,8 @@ protected:
 // While a trip query waits for its destination the view marks the start: a white disc ringed
 // in kStartMarkerColour, the ring 2 pixels wide with its middle kStartMarkerRadius pixels from
 // the start, drawn over the view and never on the map surfaces, so the drawn trips and the
-// printout stay as they are. It moves with the map when the view scrolls.
+// printout stay as they are. It moves with the map when the view scrolls, and keeps its size
+// at every zoom, centred on the start's view position.
 //
 // A place found by name is marked over the view too, until the next click on the map, the next
 // place found or "Очистить": a ring 2 pixels wide in kPlaceMarkerColour, its middle
@@ -38,9 +39,9 @@ protected:
 class MapView : public MapCanvas {
 public:
     static constexpr QRgb kStartMarkerColour = qRgb(0, 0, 255);
-    static constexpr int kStartMarkerRadius = 5;  // map pixels from the start to the ring's middle
+    static constexpr int kStartMarkerRadius = 5;  // view pixels from the start to the ring's middle
     static constexpr QRgb kPlaceMarkerColour = qRgb(255, 0, 255);
-    static constexpr int kPlaceMarkerRadius = 9;
+    static constexpr int kPlaceMarkerRadius = 9;  // view pixels
 
     MapView(display::MapSurfaces& surfaces, display::MapViewState& state, MapViewInput& input,
             QWidget* parent = nullptr);

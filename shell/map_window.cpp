@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "display/change_drawing.h"
+#include "display/map_zoom.h"
 #include "display/print_map.h"
 #include "planning/trip_search.h"
 #include "shell/about_dialog.h"
@@ -32,6 +33,9 @@ namespace korvane::shell {
 using display::ChangeTripDrawer;
 using display::clearOverlays;
 using display::createMapSurfaces;
+using display::fittingZoomStep;
+using display::kLargestZoomStep;
+using display::mapFromZoomed;
 using display::MapImage;
 using display::MapLoadResult;
 using display::MapPrintout;
@@ -40,7 +44,10 @@ using display::OverlayDrawer;
 using display::printMap;
 using display::PrintMessages;
 using display::releaseMapSurfaces;
+using display::rescaled;
 using display::ridePen;
+using display::viewPosition;
+using display::zoomedSize;
 using planning::CandidateTable;
 using planning::changeLine;
 using planning::ChangeTable;
@@ -190,12 +197,22 @@ void MapWindow::setUpMenu() {
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     command(file, QStringLiteral("Печать"), &MapWindow::printMapCommand);
     command(file, QStringLiteral("E&xit"), &MapWindow::exitCommand);
-    QMenu* view = bar->addMenu(QStringLiteral("Вид"));
-    command(view, QStringLiteral("Найти место…"), &MapWindow::findPlaceCommand)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     command(bar, QStringLiteral("Маршруты"), &MapWindow::listRoutesCommand);
     command(bar, QStringLiteral("Очистить"), &MapWindow::clearCommand);
     command(bar, QStringLiteral("Параметры"), &MapWindow::parametersCommand);
+    // The zoom's keys are the menu items' own: the menu shows them beside the texts. Ctrl+=
+    // is the same key as Ctrl++ without Shift on most keyboards.
+    QMenu* view = bar->addMenu(QStringLiteral("Вид"));
+    command(view, QStringLiteral("Крупнее"), &MapWindow::zoomInCommand)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    command(view, QStringLiteral("Мельче"), &MapWindow::zoomOutCommand)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    command(view, QStringLiteral("Обычный масштаб"), &MapWindow::normalZoomCommand)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    view->addSeparator();
+    command(view, QStringLiteral("Найти место…"), &MapWindow::findPlaceCommand)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     command(help, QStringLiteral("Справка"), &MapWindow::helpCommand);
     command(help, QStringLiteral("&About ..."), &MapWindow::aboutCommand);
@@ -397,14 +414,91 @@ void MapWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 MapPoint MapWindow::mapPosition(QPoint viewPosition) const {
-    return {viewPosition.x() + m_state.scrollX, viewPosition.y() + m_state.scrollY};
+    return display::mapPosition(viewPosition, m_state);
+}
+
+QPoint MapWindow::viewCentre() const {
+    return QPoint(m_state.viewWidth / 2, m_state.viewHeight / 2);
+}
+
+void MapWindow::zoomInCommand() {
+    zoomByStepsAround(1, viewCentre());
+}
+
+void MapWindow::zoomOutCommand() {
+    zoomByStepsAround(-1, viewCentre());
+}
+
+void MapWindow::normalZoomCommand() {
+    zoomAround(0, viewCentre());
+}
+
+// The least zoom is where the whole map fits the view as it is now; a window made larger
+// meanwhile may leave the view below it, where it stays until zoomed in.
+int32_t MapWindow::smallestZoomStep() const {
+    return fittingZoomStep(QSize(m_surfaces.width, m_surfaces.height),
+                           QSize(m_state.viewWidth, m_state.viewHeight));
+}
+
+void MapWindow::zoomByStepsAround(int32_t steps, QPoint anchor) {
+    const int32_t step = m_state.zoomStep + steps;
+    if (step <= kLargestZoomStep && step >= smallestZoomStep()) {
+        zoomAround(step, anchor);
+    }
+}
+
+// The scroll positions are put where the view position `anchor` means the map pixel it meant
+// before (shrinking, the block that holds it), unless that would take the view past the zoomed
+// map's limits: a click there after zooming is the click it was before.
+void MapWindow::zoomAround(int32_t step, QPoint anchor) {
+    const int32_t before = m_state.zoomStep;
+    if (step == before) {
+        return;
+    }
+    const auto moved = [before, step](int64_t position) {
+        return rescaled(mapFromZoomed(position, before), step);
+    };
+    const int64_t x = moved(int64_t{anchor.x()} + m_state.scrollX) - anchor.x();
+    const int64_t y = moved(int64_t{anchor.y()} + m_state.scrollY) - anchor.y();
+    m_state.zoomStep = step;
+    m_horizontal.mapSize = zoomedSize(m_surfaces.width, step);
+    m_vertical.mapSize = zoomedSize(m_surfaces.height, step);
+    m_state.scrollX = static_cast<int32_t>(std::clamp<int64_t>(x, 0, INT32_MAX));
+    m_state.scrollY = static_cast<int32_t>(std::clamp<int64_t>(y, 0, INT32_MAX));
+    fitScrollRange(m_horizontal);
+    fitScrollRange(m_vertical);
+    m_view->update();
+}
+
+// One step a notch (120 eighths of a degree), turned away from the user to enlarge; the smaller
+// deltas of a high-resolution wheel add up to a notch first, and a turn the other way starts
+// afresh. The anchor is the pointer, also when the wheel turns over a scroll bar.
+void MapWindow::zoomByWheel(const QWheelEvent& event) {
+    constexpr int32_t kNotch = 120;
+    const QPoint angle = event.angleDelta();
+    const int32_t turn = angle.y() != 0 ? angle.y() : angle.x();
+    if ((turn > 0 && m_zoomTurn < 0) || (turn < 0 && m_zoomTurn > 0)) {
+        m_zoomTurn = 0;
+    }
+    m_zoomTurn += turn;
+    const QPoint anchor = m_view->mapFromGlobal(event.globalPosition()).toPoint();
+    for (; m_zoomTurn >= kNotch; m_zoomTurn -= kNotch) {
+        zoomByStepsAround(1, anchor);
+    }
+    for (; m_zoomTurn <= -kNotch; m_zoomTurn += kNotch) {
+        zoomByStepsAround(-1, anchor);
+    }
 }
 
 // A touchpad reports how far the fingers moved in pixels, and a wheel in eighths of a degree;
 // where both come, the pixels are the finer. Either way a positive delta moves the picture down
 // or right, so the view moves toward the map's top or left. Shift turns a vertical wheel into a
-// horizontal one.
+// horizontal one. With Ctrl the wheel zooms instead.
 void MapWindow::wheel(const QWheelEvent& event) {
+    if (event.modifiers() & Qt::ControlModifier) {
+        zoomByWheel(event);
+        return;
+    }
     QPoint pixels = event.pixelDelta();
     QPoint angle = event.angleDelta();
     if (event.modifiers() & Qt::ShiftModifier) {
@@ -666,10 +760,12 @@ void MapWindow::goToPlace(const places::Place& place, PlaceFinder::Action action
     leftRelease();  // the pointer shows whether the next place is the destination
 }
 
-// As near the middle of the view as the scroll limits let it come.
+// As near the middle of the view as the scroll limits let it come, at the zoom in force: the
+// scroll offsets are view pixels of the scaled map.
 void MapWindow::centreViewOn(MapPoint point) {
-    scrollTo(m_horizontal, int64_t{point.x} - m_state.viewWidth / 2);
-    scrollTo(m_vertical, int64_t{point.y} - m_state.viewHeight / 2);
+    const QPoint at = viewPosition(point, m_state);
+    scrollBy(m_horizontal, int64_t{at.x()} - m_state.viewWidth / 2);
+    scrollBy(m_vertical, int64_t{at.y()} - m_state.viewHeight / 2);
 }
 
 void MapWindow::printMapCommand() {

@@ -52,6 +52,13 @@ struct MapCursors {
 // pixel deltas; and while the window has the keyboard the arrow keys 10 pixels, Page Up/Down one
 // view height, Home/End to the top/bottom and Ctrl+Home/Ctrl+End to the two corners. All keep
 // 0 <= ScrollX <= map width - ViewWidth and 0 <= ScrollY <= map height - ViewHeight.
+//
+// Zooming: the view shows the map at 2^zoomStep (display/map_zoom.h), from the step at which the
+// whole map fits the view up to 400 %, 100 % at the start. Ctrl + wheel zooms one step a notch
+// around the pointer (the map pixel under it stays under it); the "Вид" menu's commands and their
+// keys around the view's centre. The scroll positions, the bars and every scrolling gesture are
+// in view pixels of the zoomed map, whose size stands for the map's in the limits above; clicks
+// mean the map pixel under the pointer, mapPosition of the view state.
 class MapWindow : public QMainWindow, private MapViewInput {
 public:
     // Builds the window, which plans on its own copy of the planning state, and its map surfaces
@@ -71,6 +78,9 @@ public:
     void listRoutesCommand();  // "Маршруты"
     void clearCommand();       // "Очистить"
     void parametersCommand();  // "Параметры"
+    void zoomInCommand();      // "Крупнее", Ctrl++: one step up, around the view's centre
+    void zoomOutCommand();     // "Мельче", Ctrl+-: one step down, not past the whole map
+    void normalZoomCommand();  // "Обычный масштаб", Ctrl+0: back to 100 %
     void helpCommand();        // "Справка", F1
     void aboutCommand();       // "&About ...", Alt+"/", Alt+"?"
     void findPlaceCommand();   // "Найти место…", Ctrl+F: opens the find field
@@ -85,6 +95,8 @@ public:
     // line is chosen.
     const planning::ChangeTable& changeTrips() const { return m_planning.changes; }
     const display::MapSurfaces& surfaces() const { return m_surfaces; }
+    // The least zoom step for the view as it is now: the one at which the whole map fits it.
+    int32_t smallestZoomStep() const;
     MapView* mapView() const { return m_view; }
     QScrollBar* verticalBar() const { return m_verticalBar; }
     QScrollBar* horizontalBar() const { return m_horizontalBar; }
@@ -146,6 +158,10 @@ private:
     void scroll(const ScrollAxis& axis, ScrollRequest request, int32_t thumb);
     void scrollBy(const ScrollAxis& axis, int64_t pixels);
     void scrollTo(const ScrollAxis& axis, int64_t position);
+    void zoomByStepsAround(int32_t steps, QPoint anchor);
+    void zoomAround(int32_t step, QPoint anchor);
+    void zoomByWheel(const QWheelEvent& event);
+    QPoint viewCentre() const;
     RouteListWindow* createRouteList();
     void placeRouteList();
     void showStartMarker();
@@ -186,6 +202,7 @@ private:
     PlaceFinder* m_finder = nullptr;  // a child of the map view
     ScrollAxis m_vertical;
     ScrollAxis m_horizontal;
+    int32_t m_zoomTurn = 0;  // what Ctrl + wheel has turned toward the next zoom step
     std::unique_ptr<display::OverlayDrawer> m_drawer;
     std::unique_ptr<ShellPresenter> m_presenter;
 };

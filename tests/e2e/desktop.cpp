@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QPainter>
 #include <QThread>
 #include <algorithm>
 #include <cstdlib>
@@ -48,6 +50,28 @@ bool showsText(const QImage& screen, const QRect& area) {
         }
     }
     return dark >= 20;
+}
+
+int inkWidth(const QString& text) {
+    QImage image(600, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"), 8);
+        font.setStyleHint(QFont::SansSerif);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(20, 40), text);
+    }
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink.width();
 }
 
 Oracle::Oracle() {

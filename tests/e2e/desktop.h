@@ -40,6 +40,10 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
 // Whether the screen shows text (dark pixels) somewhere in area: a window has painted its words.
 bool showsText(const QImage& screen, const QRect& area);
 
+// How wide the text of a line is in dark pixels, drawn in the route list's font: the width its
+// line must show on the screen when nothing of it is cut off.
+int inkWidth(const QString& text);
+
 // What the map must show after each query: the demo city run through the same planning and
 // drawing code as the program, on surfaces of this process, with the default settings.
 class Oracle final : public korvane::planning::Presenter {

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <optional>
 #include <string>
 #include <utility>
@@ -74,30 +72,6 @@ TEST_F(Desktop, TripQueryFillsTheListAndAChosenLineDrawsItsRoute) {
     oracle.choose(0);
     EXPECT_EQ(settleOn(oracle.surfaces.working, "chosen"), 0);
     EXPECT_GT(countColour(session->screenshot(), kBlack), 5);
-}
-
-// How wide the text of a line is in dark pixels, drawn here in the route list's font: the
-// width its line must show on the screen when nothing of it is cut off.
-int inkWidth(const QString& text) {
-    QImage image(600, 60, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        QFont font(QStringLiteral("DejaVu Sans"), 8);
-        font.setStyleHint(QFont::SansSerif);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QPoint(20, 40), text);
-    }
-    QRect ink;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qGray(image.pixel(x, y)) < 128) {
-                ink |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return ink.width();
 }
 
 TEST_F(Desktop, AQueryWithNoDirectTripListsTripsWithOneChangeAndDrawsTheBest) {

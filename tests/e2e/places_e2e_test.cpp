@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -148,12 +149,26 @@ TEST_F(PlacesDesktop, TwoNamesFoundWithEnterRunTheTripOfTheirPixels) {
     ASSERT_TRUE(waitFor([&] {
         return !sameRegion(session->screenshot(), origin, oracle.surfaces.clean, underField);
     })) << "no find field";
-    type(start.name);
-    session->keys(QStringLiteral("Return"));
+    // xdotool types a letter the keyboard map lacks by remapping a spare key for it, and a busy
+    // server now and then delivers such a letter wrong; a name that then matches nothing leaves
+    // Enter without effect, so the name is typed again over the selected text.
+    const auto enterName = [&](const std::string& name, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            session->keys(QStringLiteral("ctrl+a"));
+            type(name);
+            pause(200);
+            session->keys(QStringLiteral("Return"));
+            if (waitFor(done, 3000)) {
+                return true;
+            }
+        }
+        return false;
+    };
     // The first Enter is the first click: the route list comes up, empty.
-    ASSERT_TRUE(waitFor([&] { return !routeListArea().isEmpty(); })) << "no start was placed";
-    type(destination.name);
-    session->keys(QStringLiteral("Return"));
+    ASSERT_TRUE(enterName(start.name, [&] { return !routeListArea().isEmpty(); }))
+        << "no start was placed";
+    ASSERT_TRUE(enterName(destination.name, [&] { return !listedLines().empty(); }))
+        << "no destination was placed";
     pause(300);
     // Esc closes the field; back at the map's top-left corner the whole trip is in view.
     session->keys(QStringLiteral("Escape"));

@@ -178,10 +178,22 @@ TEST_F(MapWindowTest, WindowAndMenu) {
         bar.push_back(text);
     }
     const std::vector<std::string> expected = {
-        "&File [Печать;E&xit;]",       "Вид [Найти место…;]", "Маршруты", "Очистить", "Параметры",
-        "&Help [Справка;&About ...;]",
-    };
+        "&File [Печать;E&xit;]",
+        "Маршруты",
+        "Очистить",
+        "Параметры",
+        "Вид [Крупнее;Мельче;Обычный масштаб;;Найти место…;]",
+        "&Help [Справка;&About ...;]"};
     EXPECT_EQ(bar, expected);
+    // The zoom's keys are its menu items' own, shown beside them.
+    std::vector<std::string> zoomKeys;
+    for (const char* text : {"Крупнее", "Мельче", "Обычный масштаб"}) {
+        for (const QKeySequence& key :
+             command(window->menuBar(), QString::fromUtf8(text))->shortcuts()) {
+            zoomKeys.push_back(key.toString().toStdString());
+        }
+    }
+    EXPECT_EQ(zoomKeys, (std::vector<std::string>{"Ctrl++", "Ctrl+=", "Ctrl+-", "Ctrl+0"}));
 
     // The accelerators belong to the map window alone.
     std::vector<std::string> keys;
