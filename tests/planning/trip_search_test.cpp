@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "planning/capture.h"
 #include "tests/planning/route_fixtures.h"
 
 namespace {
