@@ -175,8 +175,9 @@ TEST_F(MapWindowTest, WindowAndMenu) {
         }
         bar.push_back(text);
     }
-    const std::vector<std::string> expected = {"&File [Печать;E&xit;]", "Маршруты", "Очистить",
-                                               "Параметры", "&Help [Справка;&About ...;]"};
+    const std::vector<std::string> expected = {"&File [Печать;Открыть город…;E&xit;]", "Маршруты",
+                                               "Очистить", "Параметры",
+                                               "&Help [Справка;&About ...;]"};
     EXPECT_EQ(bar, expected);
 
     // The accelerators belong to the map window alone.
