@@ -100,8 +100,9 @@ TEST(Help, NamesEveryMenuCommandAndSetting) {
          QDir(QStringLiteral(":/help")).entryList({QStringLiteral("*.html")})) {
         all += pageText(QStringLiteral(":/help/") + page);
     }
-    for (const char* name : {"Печать", "Exit", "Маршруты", "Очистить", "Параметры", "Справка",
-                             "About", "K1", "K2", "K3", "skor", "OK", "Cancel", "RESET", "F1"}) {
+    for (const char* name :
+         {"Печать", "Открыть город…", "Ctrl+O", "Exit", "Маршруты", "Очистить", "Параметры",
+          "Справка", "About", "K1", "K2", "K3", "skor", "OK", "Cancel", "RESET", "F1"}) {
         EXPECT_TRUE(all.contains(QString::fromUtf8(name))) << name;
     }
 }
