@@ -196,7 +196,7 @@ void setInPlace(std::string& text, std::string_view section, std::string_view ke
 }  // namespace
 
 std::optional<std::string> findProfileString(std::string_view text, std::string_view section,
-                                             std::string_view key) {
+                                             std::string_view key, size_t maxLength) {
     const auto start = findSection(text, section);
     if (!start) {
         return std::nullopt;
@@ -211,7 +211,7 @@ std::optional<std::string> findProfileString(std::string_view text, std::string_
         value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
-    return std::string(value.substr(0, kProfileValueMax));
+    return std::string(value.substr(0, maxLength));
 }
 
 std::string setProfileString(std::string_view text, std::string_view section, std::string_view key,

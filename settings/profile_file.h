@@ -22,10 +22,14 @@ inline constexpr size_t kProfileValueMax = 99;  // characters of a value that a 
 // The largest settings file read; a larger one is taken as unreadable (and so never replaced).
 inline constexpr uint64_t kMaxProfileFileBytes = uint64_t{1} << 30;
 
-// The value of key in section, as stored in the text (trimmed, unquoted, at most 99 characters),
-// or nothing when the text has no such key in that section.
+// The value of key in section, as stored in the text (trimmed, unquoted, at most maxLength
+// characters), or nothing when the text has no such key in that section. The search settings
+// take 99 characters as the desktop's profile functions do; a value such as a folder's path,
+// which a cut would turn into another folder, is taken whole.
+inline constexpr size_t kProfileValueWhole = std::string_view::npos;
 std::optional<std::string> findProfileString(std::string_view text, std::string_view section,
-                                             std::string_view key);
+                                             std::string_view key,
+                                             size_t maxLength = kProfileValueMax);
 
 // The text with key set to value in section: the key's first line in the section has its value
 // replaced in place, or `key=value` is added at the end of the section, or the section with the

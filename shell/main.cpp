@@ -1,6 +1,7 @@
-// Korvane's entry point: finds the city's folder (the one given, the working directory, or a
-// fallback), loads the settings, the route database and the map, opens the map window maximised
-// with the splash window over it, and runs until the map window is closed.
+// Korvane's entry point: finds the city's folder (the one given, the working directory, the
+// last city opened, or a fallback), loads the city (the settings, the route database, the map
+// and the city's optional files), opens the map window maximised with the splash window over
+// it, and runs until the map window is closed.
 //
 // Exit codes: 0 after a normal end, --help and --version; 1 when the map file is refused or its
 // surfaces cannot be made; 2 when the map file is missing or the command line is bad; 3 when
@@ -14,30 +15,20 @@
 #include <utility>
 #include <vector>
 
-#include "display/map_image.h"
 #include "korvane_version.h"
-#include "places/place_table.h"
-#include "planning/planning_state.h"
 #include "settings/search_settings.h"
+#include "shell/city.h"
 #include "shell/command_line.h"
 #include "shell/cursors.h"
 #include "shell/display_guard.h"
 #include "shell/map_window.h"
+#include "shell/recent_cities.h"
 #include "shell/route_file_notice.h"
-#include "shell/route_names.h"
 #include "shell/splash_dialog.h"
-#include "shell/world_file.h"
 
-using korvane::display::loadMapImage;
-using korvane::display::MapImage;
-using korvane::display::MapLoadResult;
-using korvane::places::kPlacesFile;
-using korvane::places::PlaceTable;
-using korvane::places::readPlaces;
-using korvane::planning::loadPlanningState;
-using korvane::planning::PlanningLoadReport;
-using korvane::planning::PlanningState;
 using korvane::settings::settingsFilePath;
+using korvane::shell::City;
+using korvane::shell::CityLoadResult;
 using korvane::shell::destinationCursor;
 using korvane::shell::DisplayGuard;
 using korvane::shell::displayNamed;
@@ -45,14 +36,17 @@ using korvane::shell::fallbackCityFolders;
 using korvane::shell::firstCityFolder;
 using korvane::shell::helpText;
 using korvane::shell::kBadUsageExitCode;
+using korvane::shell::kCityMapFile;
+using korvane::shell::kCityRouteFile;
 using korvane::shell::kNoDisplayExitCode;
+using korvane::shell::loadCity;
 using korvane::shell::mapCursor;
 using korvane::shell::MapCursors;
 using korvane::shell::MapWindow;
 using korvane::shell::parseStartArguments;
 using korvane::shell::quietenRuntimeFolderDefaultNote;
-using korvane::shell::readRouteLongNames;
-using korvane::shell::readWorldFileScale;
+using korvane::shell::readRecentCities;
+using korvane::shell::rememberCity;
 using korvane::shell::RouteFileProblem;
 using korvane::shell::routeFileProblem;
 using korvane::shell::routeFileProblemLine;
@@ -62,30 +56,9 @@ using korvane::shell::StartRequest;
 
 namespace {
 
-constexpr const char* kMapFile = "ff1.dat";
-constexpr const char* kRouteFile = "Bus.tx2";
-constexpr const char* kWorldFile = "ff1.wld";  // the map's scale, when there is one
-// The routes' long names, which the GTFS import writes beside the routes it makes.
-constexpr const char* kRouteMappingFile = "routes-mapping.csv";
+constexpr const char* kMapFile = kCityMapFile;
 constexpr int kMapRefusedExitCode = 1;
 constexpr int kMapMissingExitCode = 2;
-
-// The city's named places, which the find field lists and the trip tooltips name. A city without
-// places.csv has none; one whose file cannot be used runs on without them, and says why on standard
-// error, naming the file by its whole path as the map is.
-PlaceTable cityPlaces() {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (!fs::exists(kPlacesFile, error)) {
-        return {};
-    }
-    korvane::files::Result<PlaceTable> read = readPlaces(fs::current_path(error) / kPlacesFile);
-    if (!read) {
-        std::cerr << "korvane: " << read.reason() << '\n';
-        return {};
-    }
-    return std::move(read).value();
-}
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -93,9 +66,11 @@ std::string environment(const char* name) {
 }
 
 // Moves into the city's folder, so that the map and the route database are read from there:
-// the given one, else the working directory when it holds the map, else the first fallback that
-// does. Empty when the map is found; otherwise the message to end with.
-std::string enterCityFolder(const StartRequest& request) {
+// the given one, else the working directory when it holds the map, else the city opened last
+// (the most recent of the recent cities that still holds its map), else the first fallback
+// that does. Empty when the map is found; otherwise the message to end with.
+std::string enterCityFolder(const StartRequest& request,
+                            const std::filesystem::path& settingsFile) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (!request.folder.empty()) {
@@ -105,9 +80,14 @@ std::string enterCityFolder(const StartRequest& request) {
                    error.message();
         }
     } else if (!fs::exists(kMapFile, error)) {
-        const std::vector<fs::path> fallbacks =
-            fallbackCityFolders(environment("XDG_DATA_HOME"), environment("HOME"),
-                                fs::read_symlink("/proc/self/exe", error), KORVANE_INSTALLED_DEMO);
+        // The recent cities are tried as the passenger left them, before the folders the
+        // program falls back on.
+        std::vector<fs::path> fallbacks = readRecentCities(settingsFile);
+        for (const fs::path& folder : fallbackCityFolders(
+                 environment("XDG_DATA_HOME"), environment("HOME"),
+                 fs::read_symlink("/proc/self/exe", error), KORVANE_INSTALLED_DEMO)) {
+            fallbacks.push_back(folder);
+        }
         const fs::path found = firstCityFolder(fallbacks, kMapFile);
         if (!found.empty() && (fs::current_path(found, error), !error)) {
             return {};
@@ -148,36 +128,43 @@ int main(int argc, char* argv[]) {
             break;
     }
 
+    const fs::path settingsFile = settingsFilePath();
     // Without the map there is nothing to show: nothing else is read.
-    const std::string missing = enterCityFolder(request);
+    const std::string missing = enterCityFolder(request, settingsFile);
     if (!missing.empty()) {
         std::cerr << "korvane: " << missing << '\n';
         return kMapMissingExitCode;
     }
 
-    const fs::path settingsFile = settingsFilePath();
-    // The routes and every setting the planning takes; the window plans on a copy of its own.
-    const auto planning = std::make_unique<PlanningState>();
-    const PlanningLoadReport loadReport = loadPlanningState(*planning, kRouteFile, settingsFile);
+    // The routes and every setting the planning takes, the map and the city's optional files.
+    std::error_code error;
+    const fs::path cityFolder = fs::current_path(error);
+    auto city = std::make_unique<City>();
+    const CityLoadResult loaded = loadCity(*city, cityFolder, settingsFile);
 
     // Without routes the program still runs, with the empty table, and says so.
-    const RouteFileProblem routeProblem = routeFileProblem(loadReport.routeFile);
-    std::error_code error;
-    const QString workingDirectory = QString::fromStdString(fs::current_path(error).string());
+    const RouteFileProblem routeProblem = routeFileProblem(city->routeFile);
+    const QString workingDirectory = QString::fromStdString(cityFolder.string());
     if (routeProblem.found) {
-        std::cerr << routeFileProblemLine(routeProblem, QString::fromLatin1(kRouteFile),
+        std::cerr << routeFileProblemLine(routeProblem, QString::fromLatin1(kCityRouteFile),
                                           workingDirectory)
                          .toStdString()
                   << '\n';
     }
 
-    MapImage image;
-    const MapLoadResult loaded = loadMapImage(image, kMapFile);
-    if (!loaded.ok) {
+    // A place list that cannot be used leaves the city without one, and says why.
+    if (!city->placesProblem.empty()) {
+        std::cerr << "korvane: " << city->placesProblem << '\n';
+    }
+
+    if (!loaded.ok()) {
         // The map is named by its whole path: the city's folder may be a fallback the passenger
         // never named, and the reason alone ("it is a FIFO") would not say which file it is.
-        std::cerr << "korvane: " << (fs::current_path(error) / kMapFile).string() << ": "
-                  << loaded.reason << '\n';
+        std::cerr << "korvane: " << (cityFolder / kMapFile).string() << ": "
+                  << (loaded.outcome == CityLoadResult::Outcome::noMap
+                          ? std::string("cannot open the file: there is no such file")
+                          : loaded.reason)
+                  << '\n';
         return kMapRefusedExitCode;
     }
 
@@ -199,14 +186,16 @@ int main(int argc, char* argv[]) {
 
     std::string failure;
     const std::unique_ptr<MapWindow> window =
-        MapWindow::create(*planning, image, cursors, settingsFile, failure);
+        MapWindow::create(std::move(city), cursors, settingsFile, failure);
     if (!window) {
         std::cerr << "korvane: " << failure << '\n';
         return kMapRefusedExitCode;
     }
-    window->setMetresPerPixel(readWorldFileScale(kWorldFile));
-    window->setRouteNames(readRouteLongNames(kRouteMappingFile));
-    window->setPlaces(cityPlaces());
+    // A city named on the command line is one the passenger chose, as from the File menu.
+    if (!request.folder.empty() && !rememberCity(cityFolder, settingsFile, &failure)) {
+        std::cerr << "korvane: the city " << cityFolder.string()
+                  << " is not kept among the recent cities: " << failure << '\n';
+    }
     window->showMaximized();
 
     // The splash window is modal over the map window: the map is painted but takes no input
@@ -216,7 +205,7 @@ int main(int argc, char* argv[]) {
         splash.exec();
     }
     if (routeProblem.found) {
-        showRouteFileProblem(window.get(), routeProblem, QString::fromLatin1(kRouteFile),
+        showRouteFileProblem(window.get(), routeProblem, QString::fromLatin1(kCityRouteFile),
                              workingDirectory);
     }
     return application.exec();

@@ -96,17 +96,31 @@ QRect availableArea() {
 
 }  // namespace
 
-std::unique_ptr<MapWindow> MapWindow::create(const PlanningState& planning, MapImage& image,
-                                             const MapCursors& cursors,
+std::unique_ptr<MapWindow> MapWindow::create(std::unique_ptr<City> city, const MapCursors& cursors,
                                              std::filesystem::path settingsFile,
                                              std::string& failure) {
-    std::unique_ptr<MapWindow> window(new MapWindow(planning, cursors, std::move(settingsFile)));
-    const MapLoadResult built = window->build(image);
+    std::unique_ptr<MapWindow> window(
+        new MapWindow(city->planning, cursors, std::move(settingsFile)));
+    const MapLoadResult built = window->build(city->map);
     if (!built.ok) {
         failure = built.reason;
         return nullptr;
     }
+    window->takeCity(*city);
+    window->centreOnOpeningView();
     return window;
+}
+
+std::unique_ptr<MapWindow> MapWindow::create(const PlanningState& planning, MapImage& image,
+                                             const MapCursors& cursors,
+                                             std::filesystem::path settingsFile,
+                                             std::string& failure) {
+    auto city = std::make_unique<City>();
+    city->planning = planning;
+    city->map = image;
+    // The pixels are the city's now; the caller's image is released as the window's is.
+    image.pixels = QImage();
+    return create(std::move(city), cursors, std::move(settingsFile), failure);
 }
 
 MapWindow::MapWindow(const PlanningState& planning, const MapCursors& cursors,
@@ -195,8 +209,16 @@ void MapWindow::setUpMenu() {
         return action;
     };
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    m_fileMenu = file;
     command(file, QStringLiteral("Печать"), &MapWindow::printMapCommand);
-    command(file, QStringLiteral("E&xit"), &MapWindow::exitCommand);
+    command(file, QStringLiteral("Открыть город…"), &MapWindow::openCityCommand)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    // The recent cities go between the commands and Exit, listed afresh each time the menu
+    // opens, so that a folder emptied or removed meanwhile is not offered.
+    m_exitAction = command(file, QStringLiteral("E&xit"), &MapWindow::exitCommand);
+    connect(file, &QMenu::aboutToShow, this, [this] { buildRecentCities(); });
+    // A city's folder dropped onto the window opens (dragEnterEvent, dropEvent).
+    setAcceptDrops(true);
     command(bar, QStringLiteral("Маршруты"), &MapWindow::listRoutesCommand);
     command(bar, QStringLiteral("Очистить"), &MapWindow::clearCommand);
     command(bar, QStringLiteral("Параметры"), &MapWindow::parametersCommand);
@@ -353,7 +375,13 @@ bool MapWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        const bool centred = openingViewKept();
         fitViewToWidget();
+        if (centred) {
+            centreOnOpeningView();
+        } else {
+            m_openingView.reset();  // the map was scrolled: the view keeps where it was put
+        }
         placeRouteList();
     }
     return QMainWindow::eventFilter(watched, event);

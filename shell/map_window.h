@@ -1,5 +1,6 @@
 #pragma once
 #include <QCursor>
+#include <QList>
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "planning/planning_state.h"
 #include "planning/route_queries.h"
 #include "settings/interface_settings.h"
+#include "shell/city.h"
 #include "shell/map_view.h"
 #include "shell/place_finder.h"
 #include "shell/route_list_window.h"
@@ -24,6 +26,7 @@
 #include "shell/shell_presenter.h"
 
 class QAction;
+class QMenu;
 class QScrollBar;
 
 namespace korvane::shell {
@@ -59,13 +62,23 @@ struct MapCursors {
 // keys around the view's centre. The scroll positions, the bars and every scrolling gesture are
 // in view pixels of the zoomed map, whose size stands for the map's in the limits above; clicks
 // mean the map pixel under the pointer, mapPosition of the view state.
+//
+// The window shows one city at a time and can show another at any time (File › «Открыть
+// город…», a recent city of the File menu, a folder dropped onto the window). A city whose
+// city.ini names an opening view opens with that map pixel at the middle of the view; the view
+// stays centred on it as the window takes its size (maximised at start-up) until the map is
+// scrolled.
 class MapWindow : public QMainWindow, private MapViewInput {
 public:
-    // Builds the window, which plans on its own copy of the planning state, and its map surfaces
-    // from the loaded map image (whose file contents are released here). The Parameters dialog
-    // saves the search settings to settingsFile; the walking speed that trip tooltips tell the
-    // time at is read from it here. Gives no window, and the reason, when the surfaces cannot be
-    // made.
+    // Builds the window on a loaded city, which it takes whole: it plans on the city's planning
+    // state and makes its map surfaces from the city's map (whose decoded pixels are released
+    // here). The Parameters dialog saves the search settings to settingsFile, which also keeps
+    // the recent cities. Gives no window, and the reason, when the surfaces cannot be made.
+    static std::unique_ptr<MapWindow> create(std::unique_ptr<City> city, const MapCursors& cursors,
+                                             std::filesystem::path settingsFile,
+                                             std::string& failure);
+    // The same for a city made in code, of a planning state (copied) and a map image (its
+    // pixels released), without a folder and without the optional files.
     static std::unique_ptr<MapWindow> create(const planning::PlanningState& planning,
                                              display::MapImage& image, const MapCursors& cursors,
                                              std::filesystem::path settingsFile,
@@ -74,6 +87,7 @@ public:
 
     // The menu commands, named after what they carry out.
     void printMapCommand();    // "Печать"
+    void openCityCommand();    // "Открыть город…", Ctrl+O
     void exitCommand();        // "E&xit": closes the window, which ends the run
     void listRoutesCommand();  // "Маршруты"
     void clearCommand();       // "Очистить"
@@ -107,6 +121,31 @@ public:
     // a whole route or as a trip with its whole route, by what the list holds.
     void chooseRouteLine(int line);
 
+    // Opens the city in folder in place of the one shown: the folder must hold ff1.dat and the
+    // map must load, or a message says why and the city shown stays. The query is cleared as
+    // «Очистить» clears the drawing, the route list emptied and the view put at the city's
+    // opening view (or its top-left corner); the search settings stay as they are. An opened
+    // city goes first in the recent cities; a route database that cannot be read is told as at
+    // start-up. Whether the city was opened.
+    bool openCityFolder(const std::filesystem::path& folder);
+    // Shows a loaded city in place of the one shown, as openCityFolder does once the city is
+    // loaded (nothing is told or recorded). When its surfaces cannot be made the city shown
+    // stays, and the result says why.
+    display::MapLoadResult showCity(std::unique_ptr<City> city);
+
+    // How «Открыть город…» asks for a folder: a folder chooser unless replaced (tests put in a
+    // function that gives a folder, as no chooser can be driven there). An empty path: none was
+    // chosen.
+    using FolderChooser = std::function<std::filesystem::path(const std::filesystem::path& from)>;
+    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+
+    // The folder of the city shown (empty for a city made in code) and its name from city.ini.
+    const std::filesystem::path& cityFolder() const { return m_cityFolder; }
+    const QString& cityName() const { return m_cityName; }
+    QMenu* fileMenu() const { return m_fileMenu; }
+    // The File menu's entries for the recent cities, as last built (when the menu was opened).
+    const QList<QAction*>& recentCityActions() const { return m_recentActions; }
+
     // The map's scale, when a world file gives it: trip tooltips then tell metres.
     void setMetresPerPixel(std::optional<double> metres) { m_metresPerPixel = metres; }
     // The routes' long names, when the city has them: every line's tooltip names its routes.
@@ -129,6 +168,9 @@ public:
     static QString noRoutesText();
     // What the list says when the search for trips with one change was cut short.
     static QString changeSearchCutShortText();
+    // The messages of a city that is not opened: a folder without the map, a map refused.
+    static QString noCityMapText(const QString& folder);
+    static QString mapRefusedText(const QString& mapFile, const QString& reason);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -136,6 +178,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // One scroll bar and the position it moves.
@@ -151,6 +195,11 @@ private:
               std::filesystem::path settingsFile);
     display::MapLoadResult build(display::MapImage& image);
     void setUpMenu();
+    void takeCity(City& city);
+    void buildRecentCities();
+    void centreOnOpeningView();
+    bool openingViewKept() const;
+    void showMessage(const QString& text);
     void setUpScrollBar(ScrollAxis& axis);
     void fitScrollRange(ScrollAxis& axis);
     void fitViewToWidget();
@@ -195,6 +244,19 @@ private:
     places::PlaceTable m_places;
     settings::InterfaceSettings m_interface;
     ChangeSearch m_changeSearch;
+    FolderChooser m_chooseFolder;
+
+    std::filesystem::path m_cityFolder;
+    QString m_cityName;
+    // The map pixel the view opened centred on, and the scroll position that centred it: while
+    // the map stays there the view is centred again whenever it changes size.
+    std::optional<planning::MapPoint> m_openingView;
+    QPoint m_openingScroll;
+
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_exitAction = nullptr;
+    QList<QAction*> m_recentActions;  // the recent cities' entries
+    QList<QAction*> m_recentBlock;    // those entries and the separators around them
 
     MapView* m_view = nullptr;
     QScrollBar* m_verticalBar = nullptr;

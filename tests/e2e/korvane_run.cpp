@@ -66,13 +66,16 @@ QString KorvaneRun::dataFolder() const {
     return QDir(m_temporary.path()).filePath(QStringLiteral("data"));
 }
 
+QString KorvaneRun::configFolder() const {
+    return QDir(m_temporary.path()).filePath(QStringLiteral("config"));
+}
+
 void KorvaneRun::start(const QProcessEnvironment& environment, const QStringList& arguments) {
     // A home folder of its own too: nothing the program or its libraries keep there (caches,
     // the print system's per-user defaults) comes from or goes to a real user's.
     QProcessEnvironment own = environment;
     own.insert(QStringLiteral("HOME"), m_temporary.path());
-    own.insert(QStringLiteral("XDG_CONFIG_HOME"),
-               QDir(m_temporary.path()).filePath(QStringLiteral("config")));
+    own.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder());
     own.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder());
     m_process->setProcessEnvironment(own);
     m_process->setWorkingDirectory(m_folder);

@@ -29,6 +29,8 @@ public:
     // folder (XDG_DATA_HOME) is dataFolder(), empty unless a test puts something there.
     void start(const QProcessEnvironment& environment, const QStringList& arguments = {});
     QString dataFolder() const;
+    // The user's configuration folder (XDG_CONFIG_HOME), which holds korvane/korvane.ini.
+    QString configFolder() const;
     // Waits for the end; false when the program was still running after the timeout.
     bool waitForEnd(int timeoutMs);
     qint64 pid() const { return m_process->processId(); }

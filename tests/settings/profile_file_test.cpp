@@ -44,6 +44,15 @@ TEST(FindProfileString, ReadRules) {
     }
 }
 
+// A folder's path is read whole: cut at 99 characters it would name another folder.
+TEST(FindProfileString, WholeValueWhenAsked) {
+    const std::string path = "/home/a/" + std::string(150, 'x') + "/city";
+    const std::string text = "[recent]\ncity1 = \"" + path + "\"\n";
+    EXPECT_EQ(findProfileString(text, "recent", "city1", kProfileValueWhole), path);
+    EXPECT_EQ(findProfileString(text, "recent", "city1"), path.substr(0, 99));
+    EXPECT_EQ(findProfileString(text, "recent", "city2", kProfileValueWhole), std::nullopt);
+}
+
 TEST(SetProfileString, WriteRulesKeepOtherBytes) {
     struct Case {
         const char* name;

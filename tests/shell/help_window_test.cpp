@@ -100,11 +100,30 @@ TEST(Help, NamesEveryMenuCommandAndSetting) {
          QDir(QStringLiteral(":/help")).entryList({QStringLiteral("*.html")})) {
         all += pageText(QStringLiteral(":/help/") + page);
     }
-    for (const char* name :
-         {"Печать",  "Exit",        "Маршруты",        "Очистить", "Параметры", "Справка",
-          "About",   "Найти место", "Ctrl+F",          "K1",       "K2",        "K3",
-          "skor",    "OK",          "Cancel",          "RESET",    "F1",        "Вид",
-          "Крупнее", "Мельче",      "Обычный масштаб", "Ctrl+0"}) {
+    for (const char* name : {"Печать",
+                             "Открыть город…",
+                             "Ctrl+O",
+                             "Exit",
+                             "Маршруты",
+                             "Очистить",
+                             "Параметры",
+                             "Справка",
+                             "About",
+                             "Найти место",
+                             "Ctrl+F",
+                             "K1",
+                             "K2",
+                             "K3",
+                             "skor",
+                             "OK",
+                             "Cancel",
+                             "RESET",
+                             "F1",
+                             "Вид",
+                             "Крупнее",
+                             "Мельче",
+                             "Обычный масштаб",
+                             "Ctrl+0"}) {
         EXPECT_TRUE(all.contains(QString::fromUtf8(name))) << name;
     }
 }

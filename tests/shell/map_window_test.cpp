@@ -178,7 +178,7 @@ TEST_F(MapWindowTest, WindowAndMenu) {
         bar.push_back(text);
     }
     const std::vector<std::string> expected = {
-        "&File [Печать;E&xit;]",
+        "&File [Печать;Открыть город…;E&xit;]",
         "Маршруты",
         "Очистить",
         "Параметры",
