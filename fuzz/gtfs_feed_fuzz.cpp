@@ -23,6 +23,7 @@
 #include "fuzz/fuzz_targets.h"
 #include "import/csv_reader.h"
 #include "import/gtfs_feed.h"
+#include "import/shown_text.h"
 
 using namespace korvane::files;
 using namespace korvane::gtfs;
@@ -256,15 +257,21 @@ void checkFeed(std::string_view input) {
         }
     }
 
+    // The refusal for size is told by where its words stand: a table's own text, quoted in
+    // another refusal, may hold the same words.
+    const std::string overBudget = escapedText(folder.string()) + ": " + std::string(kOverBudget);
+    const auto refusedForSize = [&](const std::string& reason) {
+        return reason.starts_with(overBudget);
+    };
     const Result<GtfsFeed> fitting = loadGtfsFeed(folder, FeedLimits{size});
     checkParse(fitting, pieces, reads);
-    FUZZ_CHECK(fitting.reason().find(kOverBudget) == std::string::npos,
+    FUZZ_CHECK(!refusedForSize(fitting.reason()),
                "a feed of just the budget's size is read");
     if (fitting.ok() && size > 0) {
         // A feed read whole is read to its last byte, which is then one too many.
         const Result<GtfsFeed> over = loadGtfsFeed(folder, FeedLimits{size - 1});
         checkParse(over, pieces, reads);
-        FUZZ_CHECK(over.reason().find(kOverBudget) != std::string::npos,
+        FUZZ_CHECK(refusedForSize(over.reason()),
                    "a feed one byte over the budget is refused for its size");
     }
 }
