@@ -265,8 +265,7 @@ void checkFeed(std::string_view input) {
     };
     const Result<GtfsFeed> fitting = loadGtfsFeed(folder, FeedLimits{size});
     checkParse(fitting, pieces, reads);
-    FUZZ_CHECK(!refusedForSize(fitting.reason()),
-               "a feed of just the budget's size is read");
+    FUZZ_CHECK(!refusedForSize(fitting.reason()), "a feed of just the budget's size is read");
     if (fitting.ok() && size > 0) {
         // A feed read whole is read to its last byte, which is then one too many.
         const Result<GtfsFeed> over = loadGtfsFeed(folder, FeedLimits{size - 1});
