@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QUrl>
 #include <QWidget>
 
@@ -9,6 +10,8 @@ namespace korvane::shell {
 // The help: Russian pages among the program's resources, read in a window of their own beside
 // the map window. The program opens it and never closes it; the passenger closes it when done.
 class HelpWindow : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(HelpWindow)
+
 public:
     static constexpr const char* kObjectName = "helpWindow";
 

@@ -184,6 +184,7 @@ void Desktop::SetUp() {
     session = std::make_unique<XSession>();
     ASSERT_TRUE(session->started()) << session->failure().toStdString();
     run = std::make_unique<KorvaneRun>();
+    run->setLocale(programLocale());
     run->start(programEnvironment());
     waitThroughSplash();
     ASSERT_FALSE(mapWindow.isEmpty()) << "no window \"Bus\" came up";

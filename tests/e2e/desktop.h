@@ -95,6 +95,8 @@ protected:
 
     // The environment the program starts in; a fixture may take things out of it.
     virtual QProcessEnvironment programEnvironment() const { return session->environment(); }
+    // The locale it starts in (KorvaneRun::setLocale).
+    virtual QString programLocale() const { return QStringLiteral("C.UTF-8"); }
 
     // Follows the program's windows until the map window is up and the splash has gone.
     void waitThroughSplash();
