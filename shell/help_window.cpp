@@ -1,6 +1,7 @@
 #include "shell/help_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -9,6 +10,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "shell/interface_language.h"
 
 namespace korvane::shell {
 
@@ -35,6 +38,12 @@ void placeBesideMapWindow(HelpWindow& help, const QWidget* mapWindow) {
 }  // namespace
 
 QUrl helpContentsUrl() {
+    const QString language = currentLanguage();
+    const QString translated = QStringLiteral("/help/") + language + QStringLiteral("/index.html");
+    if (language != QLatin1String(kSourceLanguage) &&
+        QFile::exists(QLatin1Char(':') + translated)) {
+        return QUrl(QStringLiteral("qrc:") + translated);
+    }
     return QUrl(QStringLiteral("qrc:/help/index.html"));
 }
 

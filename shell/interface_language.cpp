@@ -42,6 +42,11 @@ QStringList interfaceLanguages() {
     return codes;
 }
 
+QString currentLanguage() {
+    return QCoreApplication::translate("InterfaceLanguage", "ru",
+                                       "the code of the language of this translation");
+}
+
 bool speaksLanguage(const QString& code) {
     return !code.isEmpty() && interfaceLanguages().contains(code);
 }

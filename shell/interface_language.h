@@ -18,6 +18,10 @@ inline constexpr const char* kFallbackLanguage = "en";
 QStringList interfaceLanguages();
 bool speaksLanguage(const QString& code);
 
+// The code of the language the interface speaks now: the translation installed tells its own
+// (the source texts' is kSourceLanguage).
+QString currentLanguage();
+
 // The desktop's language as the interface speaks it: Russian for the C and POSIX locales (the
 // original interface, which they have always had); otherwise the first of the locale's
 // languages (LANGUAGE's list, else LC_ALL, LC_MESSAGES or LANG) that has a translation or is

@@ -60,6 +60,14 @@
     </message>
 </context>
 <context>
+    <name>InterfaceLanguage</name>
+    <message>
+        <source>ru</source>
+        <comment>the code of the language of this translation</comment>
+        <translation>en</translation>
+    </message>
+</context>
+<context>
     <name>MapWindow</name>
     <message>
         <source>&amp;File</source>

@@ -244,6 +244,7 @@ TEST(InterfaceTranslation, WindowsSpeakTheLanguageTheLocaleChooses) {
         const HelpWindow help(window.get());
         EXPECT_TRUE(help.windowTitle().startsWith(QString::fromStdString(c.expected->helpTitle)))
             << help.windowTitle().toStdString();
+        checkShown(help, "the help window");
 
         const SplashDialog splash(window.get());
         EXPECT_EQ(splash.findChild<QLabel*>(QStringLiteral("versionText"))->text().toStdString(),
