@@ -185,7 +185,8 @@ void Desktop::SetUp() {
     ASSERT_TRUE(session->started()) << session->failure().toStdString();
     run = std::make_unique<KorvaneRun>();
     run->setLocale(programLocale());
-    run->start(programEnvironment());
+    prepareRun(*run);
+    run->start(programEnvironment(), programArguments());
     waitThroughSplash();
     ASSERT_FALSE(mapWindow.isEmpty()) << "no window \"Bus\" came up";
     ASSERT_TRUE(waitForKeyboard()) << "the map window did not get the keyboard";
