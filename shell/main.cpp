@@ -151,7 +151,10 @@ int main(int argc, char* argv[]) {
     const CityLoadResult loaded = loadCity(*city, cityFolder, settingsFile);
 
     // Without routes the program still runs, with the empty table, and says so.
-    const RouteFileProblem routeProblem = routeFileProblem(city->routeFile);
+    // Told on standard error now, and in a message box once the window is up, in the
+    // interface's language: the check is kept to be put in words again then.
+    const korvane::routes::RouteFileCheck routeCheck = city->routeFile;
+    const RouteFileProblem routeProblem = routeFileProblem(routeCheck);
     const QString workingDirectory = QString::fromStdString(cityFolder.string());
     if (routeProblem.found) {
         std::cerr << routeFileProblemLine(routeProblem, QString::fromLatin1(kCityRouteFile),
@@ -197,7 +200,7 @@ int main(int argc, char* argv[]) {
     if (!configured.isEmpty() && !speaksLanguage(configured) && request.language.empty()) {
         std::cerr << "korvane: " << settingsFile.string() << " asks for the language "
                   << interfaceSettings.language
-                  << ", which the interface does not speak; it speaks the desktop's\n";
+                  << ", which the interface does not speak; it speaks the desktop's language\n";
     }
     const InterfaceTranslation translation(
         chooseLanguage(QString::fromStdString(request.language), configured, QLocale::system()));
@@ -225,8 +228,8 @@ int main(int argc, char* argv[]) {
         splash.exec();
     }
     if (routeProblem.found) {
-        showRouteFileProblem(window.get(), routeProblem, QString::fromLatin1(kCityRouteFile),
-                             workingDirectory);
+        showRouteFileProblem(window.get(), routeFileProblem(routeCheck),
+                             QString::fromLatin1(kCityRouteFile), workingDirectory);
     }
     return application.exec();
 }
