@@ -30,7 +30,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "where to get on and off. It draws and lists the trips best first, lists the"
     "routes near a point, prints the map with the trips, and comes with korvane-cli,"
     "the same planning without a window. A demo city is included. The interface is"
-    "in Russian.")
+    "in English or Russian, by the desktop's language.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -38,5 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+# Qt's own translations put its standard buttons and dialogs in the interface's language; without
+# them those stay in Qt's English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

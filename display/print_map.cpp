@@ -1,5 +1,6 @@
 #include "display/print_map.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -38,18 +39,36 @@ constexpr qreal kFullRowWidth = kRowEnd + kLeft;
 
 constexpr qreal kPointsPerInch = 72;
 
-const QString kNoPrinterText = QStringLiteral("ОШИБКА ИНИЦИАЛИЗАЦИИ");
+// The page's and the messages' words, in the interface's language: made when used, so that
+// they follow the translation in force.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(PrintMap)
+};
+
+QString noPrinterText() {
+    return Words::tr("ОШИБКА ИНИЦИАЛИЗАЦИИ");
+}
+
 // Where a user of any desktop sets up a printer: the desktop's printer settings, or CUPS's own
 // pages, which every Debian print system serves.
-const QString kWhereToSetUp = QStringLiteral(
-    "Принтер устанавливают и выбирают принтером по умолчанию в настройках печати "
-    "системы или на странице CUPS http://localhost:631/ (там же видно, работает "
-    "ли очередь); из терминала: lpoptions -d ИМЯ_ОЧЕРЕДИ.");
-const QString kNoDefaultQueue = QStringLiteral("Принтер по умолчанию не выбран.");
-const QString kTransferFailedText = QStringLiteral("Ошибка перерисовки");
-const QString kTransferFailedCaption = QStringLiteral("Ошибка");
-const QString kTitle = QStringLiteral("Номера маршрутов соединяющих указанные точки");
-const QString kBanner = QStringLiteral("Korvane — справочник маршрутов городских маршрутных такси");
+QString whereToSetUp() {
+    return Words::tr(
+        "Принтер устанавливают и выбирают принтером по умолчанию в настройках печати "
+        "системы или на странице CUPS http://localhost:631/ (там же видно, работает "
+        "ли очередь); из терминала: lpoptions -d ИМЯ_ОЧЕРЕДИ.");
+}
+
+QString noDefaultQueue() {
+    return Words::tr("Принтер по умолчанию не выбран.");
+}
+
+QString titleText() {
+    return Words::tr("Номера маршрутов соединяющих указанные точки");
+}
+
+QString bannerText() {
+    return Words::tr("Korvane — справочник маршрутов городских маршрутных такси");
+}
 
 // The layout gives each text the top-left corner of its line, where QPainter::drawText expects
 // the start of the baseline: so the text goes down by the font's ascent.
@@ -91,8 +110,8 @@ QFont layoutFont(QFont font, QPaintDevice* device) {
         font.setPixelSize(size);
         const QFontMetricsF metrics(font, device);
         if (metrics.height() <= kPrintLineHeight &&
-            metrics.horizontalAdvance(kBanner) <= kFullRowWidth - kLeft &&
-            metrics.horizontalAdvance(kTitle) <= kFullRowWidth - kLeft) {
+            metrics.horizontalAdvance(bannerText()) <= kFullRowWidth - kLeft &&
+            metrics.horizontalAdvance(titleText()) <= kFullRowWidth - kLeft) {
             return font;
         }
     }
@@ -132,7 +151,7 @@ std::unique_ptr<QPrinter> openDefaultPrinter(QString* whyNot) {
     const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
     if (queue.isNull()) {
         if (whyNot != nullptr) {
-            *whyNot = kNoDefaultQueue + QLatin1Char('\n') + kWhereToSetUp;
+            *whyNot = noDefaultQueue() + QLatin1Char('\n') + whereToSetUp();
         }
         return nullptr;
     }
@@ -141,11 +160,11 @@ std::unique_ptr<QPrinter> openDefaultPrinter(QString* whyNot) {
     if (!printer->isValid() || printer->outputFormat() != QPrinter::NativeFormat ||
         printer->printerName() != queue.printerName()) {
         if (whyNot != nullptr) {
-            *whyNot = QStringLiteral(
+            *whyNot = Words::tr(
                           "Не удалось открыть очередь печати «%1», принтер по "
                           "умолчанию.\n")
                           .arg(queue.printerName()) +
-                      kWhereToSetUp;
+                      whereToSetUp();
         }
         return nullptr;
     }
@@ -183,9 +202,9 @@ PrintPageFit fitPrintPage(const QPageLayout& page, QSizeF layoutSize) {
 int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& messages,
              const QString& whyNoPrinter) {
     if (printer == nullptr) {
-        messages.showMessage(kNoPrinterText, QString(),
+        messages.showMessage(noPrinterText(), QString(),
                              whyNoPrinter.isEmpty()
-                                 ? kNoDefaultQueue + QLatin1Char('\n') + kWhereToSetUp
+                                 ? noDefaultQueue() + QLatin1Char('\n') + whereToSetUp()
                                  : whyNoPrinter);
         return 1;
     }
@@ -208,8 +227,8 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
                                   ? printer->printerName()
                                   : printer->outputFileName();
         messages.showMessage(
-            kNoPrinterText, QString(),
-            QStringLiteral("Очередь печати «%1» не приняла задание.\n").arg(queue) + kWhereToSetUp);
+            noPrinterText(), QString(),
+            Words::tr("Очередь печати «%1» не приняла задание.\n").arg(queue) + whereToSetUp());
         return 1;
     }
 
@@ -217,7 +236,7 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
     const qreal height = std::max(printout.mapHeight, 0);
     if (width > 0 && height > 0) {
         if (printout.workingSurface.isNull()) {
-            messages.showMessage(kTransferFailedText, kTransferFailedCaption, QString());
+            messages.showMessage(Words::tr("Ошибка перерисовки"), Words::tr("Ошибка"), QString());
         } else {
             // One scaled draw straight onto the page: no enlarged copy of the map is made, and
             // without smoothing each map pixel stays one solid block. Lossless: Qt would
@@ -231,7 +250,7 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
 
     painter.setFont(layoutFont(painter.font(), printer));
     const qreal mapBottom = kMagnification * height;
-    drawTextAt(painter, kLeft, mapBottom + kTitleGap, kTitle);
+    drawTextAt(painter, kLeft, mapBottom + kTitleGap, titleText());
     qreal x = kLeft;
     qreal y = mapBottom + kFirstRowGap;
     for (int32_t k = 0; printsLines && k < printout.lines->size(); ++k) {
@@ -246,7 +265,7 @@ int printMap(QPrinter* printer, const MapPrintout& printout, PrintMessages& mess
             y += kRowStep;
         }
     }
-    drawTextAt(painter, kLeft, bannerTop(mapBottom, printed), kBanner);
+    drawTextAt(painter, kLeft, bannerTop(mapBottom, printed), bannerText());
 
     painter.setPen(printout.ridePen);
     painter.setBrush(Qt::white);

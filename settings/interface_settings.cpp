@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kSection = "interface";
 constexpr const char* kWalkSpeedKey = "walkSpeed";
+constexpr const char* kLanguageKey = "language";
 
 }  // namespace
 
@@ -32,10 +33,30 @@ std::optional<double> parseWalkSpeed(std::string_view text) {
     return value;
 }
 
+std::optional<std::string> parseLanguageCode(std::string_view text) {
+    if (text.size() < 2 || text.size() > 3) {
+        return std::nullopt;
+    }
+    std::string code;
+    for (const char letter : text) {
+        if (letter >= 'A' && letter <= 'Z') {
+            code += static_cast<char>(letter - 'A' + 'a');
+        } else if (letter >= 'a' && letter <= 'z') {
+            code += letter;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return code;
+}
+
 void loadInterfaceSettings(InterfaceSettings& settings, const std::filesystem::path& file) {
     const std::string text = readProfileFile(file).value_or(std::string());
     if (const auto value = findProfileString(text, kSection, kWalkSpeedKey)) {
         settings.walkSpeed = parseWalkSpeed(*value).value_or(InterfaceSettings{}.walkSpeed);
+    }
+    if (const auto value = findProfileString(text, kSection, kLanguageKey)) {
+        settings.language = parseLanguageCode(*value).value_or(std::string());
     }
 }
 

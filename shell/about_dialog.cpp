@@ -44,31 +44,26 @@ AboutDialog::AboutDialog(QWidget* mapWindow) : PopupDialog(mapWindow) {
     icon->setProperty(kControlIdProperty, kIconId);
     icon->setPixmap(programIcon().pixmap(32, 32));
     icon->setGeometry(units.x(12), units.y(7), 32, 32);
-    text("noticeLine", QRect(42, 11, 98, 8), QStringLiteral("© Проект Korvane, 2002"),
-         TextAlignment::Left);
+    text("noticeLine", QRect(42, 11, 98, 8), tr("© Проект Korvane, 2002"), TextAlignment::Left);
     picture("picture133", QRect(4, 127, 104, 87), ":/pictures/about133.png", true);
-    text("thanksText", QRect(8, 104, 94, 17),
-         QStringLiteral("Будем благодарны всем замечаниям и дополнениям"), TextAlignment::Centre);
-    text("guideText", QRect(128, 48, 40, 51),
-         QStringLiteral("Носите справочник с собой! (продается в газетных киосках)"),
+    text("thanksText", QRect(8, 104, 94, 17), tr("Будем благодарны всем замечаниям и дополнениям"),
          TextAlignment::Centre);
+    text("guideText", QRect(128, 48, 40, 51),
+         tr("Носите справочник с собой! (продается в газетных киосках)"), TextAlignment::Centre);
     picture("picture136", QRect(175, 41, 50, 68), ":/pictures/about136.png", false);
     picture("picture138", QRect(169, 3, 56, 29), ":/pictures/about138.png", false);
     picture("picture140", QRect(114, 112, 114, 102), ":/pictures/about140.png", true);
     text("updatesText", QRect(5, 57, 114, 34),
-         QStringLiteral("Сеть маршрутов меняется, и база со временем стареет. Обновления базы "
-                        "выходят с новыми версиями Korvane."),
+         tr("Сеть маршрутов меняется, и база со временем стареет. Обновления базы "
+            "выходят с новыми версиями Korvane."),
          TextAlignment::Left);
-    text("developersTitle", QRect(42, 20, 95, 9), QStringLiteral("Разработчики:"),
-         TextAlignment::Left);
-    text("creditLine1", QRect(42, 29, 95, 9), QStringLiteral("Команда Korvane"),
-         TextAlignment::Left);
-    text("creditLine2", QRect(42, 38, 76, 9), QStringLiteral("и друзья проекта"),
-         TextAlignment::Left);
+    text("developersTitle", QRect(42, 20, 95, 9), tr("Разработчики:"), TextAlignment::Left);
+    text("creditLine1", QRect(42, 29, 95, 9), tr("Команда Korvane"), TextAlignment::Left);
+    text("creditLine2", QRect(42, 38, 76, 9), tr("и друзья проекта"), TextAlignment::Left);
     // The version, in the free line between the credits and the note about updates, so that a
     // user can say which Korvane they run.
     text("versionLine", QRect(42, 47, 76, 9),
-         QStringLiteral("Версия ") + QString::fromLatin1(kKorvaneVersion), TextAlignment::Left);
+         tr("Версия %1").arg(QString::fromLatin1(kKorvaneVersion)), TextAlignment::Left);
     // The frame around the guide's text and picture; it comes last in the layout and is drawn
     // beneath what it frames.
     auto* frame = new QGroupBox(client);

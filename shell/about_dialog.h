@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+#include <QCoreApplication>
 #include "shell/popup_dialog.h"
 
 namespace korvane::shell {
@@ -10,6 +11,8 @@ namespace korvane::shell {
 // that the route database ages. It closes on a left click anywhere on it, on Enter and on Esc.
 // The shell runs it modal over the map window (exec).
 class AboutDialog : public PopupDialog {
+    Q_DECLARE_TR_FUNCTIONS(AboutDialog)
+
 public:
     explicit AboutDialog(QWidget* mapWindow = nullptr);
 };

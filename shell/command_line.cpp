@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "shell/interface_language.h"
+
 namespace korvane::shell {
 
 namespace {
@@ -41,8 +43,12 @@ StartRequest parseStartArguments(const std::vector<std::string>& args) {
                                         QStringLiteral("Shows the usage."));
     const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
                                            QStringLiteral("Shows the version."));
+    const QCommandLineOption languageOption(QStringLiteral("lang"),
+                                            QStringLiteral("The interface's language."),
+                                            QStringLiteral("CODE"));
     parser.addOption(helpOption);
     parser.addOption(versionOption);
+    parser.addOption(languageOption);
 
     StartRequest request;
     if (!parser.parse(words)) {
@@ -61,6 +67,17 @@ StartRequest parseStartArguments(const std::vector<std::string>& args) {
     if (parser.isSet(versionOption)) {
         request.action = StartRequest::Action::version;
         return request;
+    }
+    if (parser.isSet(languageOption)) {
+        const QString code = parser.value(languageOption).toLower();
+        if (!speaksLanguage(code)) {
+            request.action = StartRequest::Action::badUsage;
+            request.error =
+                "--lang takes " + fromQString(interfaceLanguages().join(QStringLiteral(" or "))) +
+                ", not \"" + fromQString(parser.value(languageOption)) + "\"; see korvane --help";
+            return request;
+        }
+        request.language = fromQString(code);
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
@@ -81,7 +98,7 @@ StartRequest parseStartArguments(const std::vector<std::string>& args) {
 }
 
 std::string helpText() {
-    return "Usage: korvane [FOLDER]\n"
+    return "Usage: korvane [--lang CODE] [FOLDER]\n"
            "       korvane --help | --version\n"
            "\n"
            "Korvane finds minibus trips on a city's map: a left click at the start, another at\n"
@@ -94,9 +111,16 @@ std::string helpText() {
            "one. The search settings and the last cities opened are kept in\n"
            "$XDG_CONFIG_HOME/korvane/korvane.ini (~/.config/korvane/korvane.ini).\n"
            "\n"
+           "The interface speaks the desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n"
+           "when it has that language, Russian under the C locale, and English otherwise;\n"
+           "language=CODE in section [interface] of korvane.ini, or --lang, chooses another.\n"
+           "\n"
            "Options:\n"
            "  -h, --help       this text\n"
            "  -V, --version    the version\n"
+           "  --lang CODE      the interface's language: " +
+           fromQString(interfaceLanguages().join(QStringLiteral(" or "))) +
+           "\n"
            "\n"
            "Exit codes: 0 a normal end; 1 the map file was refused (the reason is printed);\n"
            "2 no ff1.dat in the city's folder, or a bad command line; 3 no display to open the\n"

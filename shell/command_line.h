@@ -17,14 +17,16 @@ struct StartRequest {
     };
     Action action = Action::run;
     std::filesystem::path folder;  // the city's folder; empty: the working folder or a fallback
+    std::string language;          // --lang: a language the interface speaks; empty: not given
     std::string error;             // for badUsage: what is wrong, without the program's name
 };
 
 // The exit code of a command line that cannot be followed.
 inline constexpr int kBadUsageExitCode = 2;
 
-// korvane [--help | --version] [FOLDER]. args[0] is the program's name. "--" ends the options,
-// so that a folder whose name starts with "-" can be given.
+// korvane [--help | --version] [--lang CODE] [FOLDER]. args[0] is the program's name. "--" ends
+// the options, so that a folder whose name starts with "-" can be given. CODE must be one of
+// interfaceLanguages(), in any case.
 StartRequest parseStartArguments(const std::vector<std::string>& args);
 
 // The text of --help.

@@ -1,6 +1,7 @@
 #include "shell/help_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -9,6 +10,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "shell/interface_language.h"
 
 namespace korvane::shell {
 
@@ -35,18 +38,24 @@ void placeBesideMapWindow(HelpWindow& help, const QWidget* mapWindow) {
 }  // namespace
 
 QUrl helpContentsUrl() {
+    const QString language = currentLanguage();
+    const QString translated = QStringLiteral("/help/") + language + QStringLiteral("/index.html");
+    if (language != QLatin1String(kSourceLanguage) &&
+        QFile::exists(QLatin1Char(':') + translated)) {
+        return QUrl(QStringLiteral("qrc:") + translated);
+    }
     return QUrl(QStringLiteral("qrc:/help/index.html"));
 }
 
 HelpWindow::HelpWindow(QWidget* mapWindow)
     : QWidget(mapWindow, Qt::Window), m_browser(new QTextBrowser(this)) {
     setObjectName(QString::fromLatin1(kObjectName));
-    setWindowTitle(QStringLiteral("Korvane: справка"));
+    setWindowTitle(tr("Korvane: справка"));
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    auto* contents = new QPushButton(QStringLiteral("Содержание"), this);
-    auto* back = new QPushButton(QStringLiteral("Назад"), this);
-    auto* forward = new QPushButton(QStringLiteral("Вперёд"), this);
+    auto* contents = new QPushButton(tr("Содержание"), this);
+    auto* back = new QPushButton(tr("Назад"), this);
+    auto* forward = new QPushButton(tr("Вперёд"), this);
     contents->setObjectName(QStringLiteral("contentsButton"));
     back->setObjectName(QStringLiteral("backButton"));
     forward->setObjectName(QStringLiteral("forwardButton"));
@@ -59,8 +68,8 @@ HelpWindow::HelpWindow(QWidget* mapWindow)
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = m_browser->documentTitle();
-        setWindowTitle(title.isEmpty() ? QStringLiteral("Korvane: справка")
-                                       : QStringLiteral("Korvane: справка — ") + title);
+        setWindowTitle(title.isEmpty() ? tr("Korvane: справка")
+                                       : tr("Korvane: справка — %1").arg(title));
     });
 
     auto* buttons = new QHBoxLayout;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QUrl>
 #include <QWidget>
 
@@ -6,9 +7,12 @@ class QTextBrowser;
 
 namespace korvane::shell {
 
-// The help: Russian pages among the program's resources, read in a window of their own beside
-// the map window. The program opens it and never closes it; the passenger closes it when done.
+// The help: pages among the program's resources, in the interface's language, read in a window
+// of their own beside the map window. The program opens it and never closes it; the passenger
+// closes it when done.
 class HelpWindow : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(HelpWindow)
+
 public:
     static constexpr const char* kObjectName = "helpWindow";
 
@@ -25,7 +29,9 @@ private:
     QTextBrowser* m_browser;
 };
 
-// The contents page of the help.
+// The contents page of the help in the interface's language: the pages of help/<code>/ among
+// the resources, or the Russian ones of help/ for the source language and a language without
+// pages of its own.
 QUrl helpContentsUrl();
 
 // Opens the help at its contents in the help window, placed beside the map window the first

@@ -8,6 +8,7 @@
 // there is no display to open the window on.
 
 #include <QApplication>
+#include <QLocale>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -16,17 +17,22 @@
 #include <vector>
 
 #include "korvane_version.h"
+#include "settings/interface_settings.h"
 #include "settings/search_settings.h"
 #include "shell/city.h"
 #include "shell/command_line.h"
 #include "shell/cursors.h"
 #include "shell/display_guard.h"
+#include "shell/interface_language.h"
 #include "shell/map_window.h"
 #include "shell/recent_cities.h"
 #include "shell/route_file_notice.h"
 #include "shell/splash_dialog.h"
 
+using korvane::settings::InterfaceSettings;
+using korvane::settings::loadInterfaceSettings;
 using korvane::settings::settingsFilePath;
+using korvane::shell::chooseLanguage;
 using korvane::shell::City;
 using korvane::shell::CityLoadResult;
 using korvane::shell::destinationCursor;
@@ -35,6 +41,7 @@ using korvane::shell::displayNamed;
 using korvane::shell::fallbackCityFolders;
 using korvane::shell::firstCityFolder;
 using korvane::shell::helpText;
+using korvane::shell::InterfaceTranslation;
 using korvane::shell::kBadUsageExitCode;
 using korvane::shell::kCityMapFile;
 using korvane::shell::kCityRouteFile;
@@ -51,6 +58,7 @@ using korvane::shell::RouteFileProblem;
 using korvane::shell::routeFileProblem;
 using korvane::shell::routeFileProblemLine;
 using korvane::shell::showRouteFileProblem;
+using korvane::shell::speaksLanguage;
 using korvane::shell::SplashDialog;
 using korvane::shell::StartRequest;
 
@@ -143,7 +151,10 @@ int main(int argc, char* argv[]) {
     const CityLoadResult loaded = loadCity(*city, cityFolder, settingsFile);
 
     // Without routes the program still runs, with the empty table, and says so.
-    const RouteFileProblem routeProblem = routeFileProblem(city->routeFile);
+    // Told on standard error now, and in a message box once the window is up, in the
+    // interface's language: the check is kept to be put in words again then.
+    const korvane::routes::RouteFileCheck routeCheck = city->routeFile;
+    const RouteFileProblem routeProblem = routeFileProblem(routeCheck);
     const QString workingDirectory = QString::fromStdString(cityFolder.string());
     if (routeProblem.found) {
         std::cerr << routeFileProblemLine(routeProblem, QString::fromLatin1(kCityRouteFile),
@@ -182,6 +193,18 @@ int main(int argc, char* argv[]) {
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.korvane.Korvane"));
 
+    // The interface's language, before any window is built: every text is made translated.
+    InterfaceSettings interfaceSettings;
+    loadInterfaceSettings(interfaceSettings, settingsFile);
+    const QString configured = QString::fromStdString(interfaceSettings.language);
+    if (!configured.isEmpty() && !speaksLanguage(configured) && request.language.empty()) {
+        std::cerr << "korvane: " << settingsFile.string() << " asks for the language "
+                  << interfaceSettings.language
+                  << ", which the interface does not speak; it speaks the desktop's language\n";
+    }
+    const InterfaceTranslation translation(
+        chooseLanguage(QString::fromStdString(request.language), configured, QLocale::system()));
+
     const MapCursors cursors{mapCursor(), destinationCursor()};
 
     std::string failure;
@@ -205,8 +228,8 @@ int main(int argc, char* argv[]) {
         splash.exec();
     }
     if (routeProblem.found) {
-        showRouteFileProblem(window.get(), routeProblem, QString::fromLatin1(kCityRouteFile),
-                             workingDirectory);
+        showRouteFileProblem(window.get(), routeFileProblem(routeCheck),
+                             QString::fromLatin1(kCityRouteFile), workingDirectory);
     }
     return application.exec();
 }

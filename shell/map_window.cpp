@@ -208,36 +208,36 @@ void MapWindow::setUpMenu() {
         connect(action, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
         return action;
     };
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QMenu* file = bar->addMenu(tr("&File"));
     m_fileMenu = file;
-    command(file, QStringLiteral("Печать"), &MapWindow::printMapCommand);
-    command(file, QStringLiteral("Открыть город…"), &MapWindow::openCityCommand)
+    command(file, tr("Печать"), &MapWindow::printMapCommand);
+    command(file, tr("Открыть город…"), &MapWindow::openCityCommand)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     // The recent cities go between the commands and Exit, listed afresh each time the menu
     // opens, so that a folder emptied or removed meanwhile is not offered.
-    m_exitAction = command(file, QStringLiteral("E&xit"), &MapWindow::exitCommand);
+    m_exitAction = command(file, tr("E&xit"), &MapWindow::exitCommand);
     connect(file, &QMenu::aboutToShow, this, [this] { buildRecentCities(); });
     // A city's folder dropped onto the window opens (dragEnterEvent, dropEvent).
     setAcceptDrops(true);
-    command(bar, QStringLiteral("Маршруты"), &MapWindow::listRoutesCommand);
-    command(bar, QStringLiteral("Очистить"), &MapWindow::clearCommand);
-    command(bar, QStringLiteral("Параметры"), &MapWindow::parametersCommand);
+    command(bar, tr("Маршруты"), &MapWindow::listRoutesCommand);
+    command(bar, tr("Очистить"), &MapWindow::clearCommand);
+    command(bar, tr("Параметры"), &MapWindow::parametersCommand);
     // The zoom's keys are the menu items' own: the menu shows them beside the texts. Ctrl+=
     // is the same key as Ctrl++ without Shift on most keyboards.
-    QMenu* view = bar->addMenu(QStringLiteral("Вид"));
-    command(view, QStringLiteral("Крупнее"), &MapWindow::zoomInCommand)
+    QMenu* view = bar->addMenu(tr("Вид"));
+    command(view, tr("Крупнее"), &MapWindow::zoomInCommand)
         ->setShortcuts(
             {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    command(view, QStringLiteral("Мельче"), &MapWindow::zoomOutCommand)
+    command(view, tr("Мельче"), &MapWindow::zoomOutCommand)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    command(view, QStringLiteral("Обычный масштаб"), &MapWindow::normalZoomCommand)
+    command(view, tr("Обычный масштаб"), &MapWindow::normalZoomCommand)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     view->addSeparator();
-    command(view, QStringLiteral("Найти место…"), &MapWindow::findPlaceCommand)
+    command(view, tr("Найти место…"), &MapWindow::findPlaceCommand)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    command(help, QStringLiteral("Справка"), &MapWindow::helpCommand);
-    command(help, QStringLiteral("&About ..."), &MapWindow::aboutCommand);
+    QMenu* help = bar->addMenu(tr("&Help"));
+    command(help, tr("Справка"), &MapWindow::helpCommand);
+    command(help, tr("&About ..."), &MapWindow::aboutCommand);
 
     // The accelerators act only while the map window has the keyboard: the route list window is
     // a window of its own and keeps its keys. They are actions of their own so that the menu
@@ -676,26 +676,25 @@ void MapWindow::rightClickAt(MapPoint point) {
 // The list is a few letters wide, so the texts carry soft hyphens (U+00AD) where their long
 // words may be broken; they show only where a line ends.
 QString MapWindow::noTripsText() {
-    return QStringLiteral(
+    return tr(
         "Мар\u00ADшру\u00ADтов не най\u00ADде\u00ADно — уве\u00ADличь\u00ADте "
         "«По\u00ADрог за\u00ADхва\u00ADта» в Па\u00ADра\u00ADмет\u00ADрах");
 }
 
 QString MapWindow::noZoneRoutesText() {
-    return QStringLiteral(
+    return tr(
         "Ря\u00ADдом нет мар\u00ADшру\u00ADтов — уве\u00ADличь\u00ADте «Ра\u00ADди\u00ADус "
         "зо\u00ADны за\u00ADхва\u00ADта» в Па\u00ADра\u00ADмет\u00ADрах");
 }
 
 QString MapWindow::changeSearchCutShortText() {
-    return QStringLiteral(
+    return tr(
         "По\u00ADиск пе\u00ADре\u00ADса\u00ADдок пре\u00ADрван: он за\u00ADнял слиш\u00ADком "
         "мно\u00ADго вре\u00ADме\u00ADни");
 }
 
 QString MapWindow::noRoutesText() {
-    return QStringLiteral(
-        "Мар\u00ADшру\u00ADтов нет: файл Bus.tx2 пуст или не про\u00ADчи\u00ADтан");
+    return tr("Мар\u00ADшру\u00ADтов нет: файл Bus.tx2 пуст или не про\u00ADчи\u00ADтан");
 }
 
 void MapWindow::showStartMarker() {

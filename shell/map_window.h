@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QCursor>
 #include <QList>
 #include <QMainWindow>
@@ -69,6 +70,8 @@ struct MapCursors {
 // stays centred on it as the window takes its size (maximised at start-up) until the map is
 // scrolled.
 class MapWindow : public QMainWindow, private MapViewInput {
+    Q_DECLARE_TR_FUNCTIONS(MapWindow)
+
 public:
     // Builds the window on a loaded city, which it takes whole: it plans on the city's planning
     // state and makes its map surfaces from the city's map (whose decoded pixels are released

@@ -65,12 +65,11 @@ fs::path droppedFolder(const QMimeData* data) {
 }  // namespace
 
 QString MapWindow::noCityMapText(const QString& folder) {
-    return QStringLiteral("В папке «%1» нет карты города (файла ff1.dat). Город не открыт.")
-        .arg(folder);
+    return tr("В папке «%1» нет карты города (файла ff1.dat). Город не открыт.").arg(folder);
 }
 
 QString MapWindow::mapRefusedText(const QString& mapFile, const QString& reason) {
-    return QStringLiteral("Карта «%1» не открывается: %2. Город не открыт.").arg(mapFile, reason);
+    return tr("Карта «%1» не открывается: %2. Город не открыт.").arg(mapFile, reason);
 }
 
 void MapWindow::showMessage(const QString& text) {
@@ -182,10 +181,10 @@ bool MapWindow::openCityFolder(const fs::path& folder) {
 
 void MapWindow::openCityCommand() {
     const fs::path from = m_cityFolder.has_parent_path() ? m_cityFolder.parent_path() : fs::path();
-    const fs::path folder = m_chooseFolder
-                                ? m_chooseFolder(from)
-                                : pathOf(QFileDialog::getExistingDirectory(
-                                      this, QStringLiteral("Открыть город"), shownPath(from)));
+    const fs::path folder =
+        m_chooseFolder
+            ? m_chooseFolder(from)
+            : pathOf(QFileDialog::getExistingDirectory(this, tr("Открыть город"), shownPath(from)));
     if (!folder.empty()) {
         openCityFolder(folder);
     }

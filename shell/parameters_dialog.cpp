@@ -75,18 +75,21 @@ struct EditField {
     int id;
     const char* name;
     QRect rect;         // dialog units
-    const char* title;  // how a message names the field: its label's words, and the key
+    const char* title;  // how a message names the field, its label's words and the key;
+                        // it is translated when shown
 };
 
 // In the dialog's layout order; each field's place, which is not the order of the ids: from top
 // to bottom the dialog shows K1, skor, K2 and K3.
 constexpr EditField kEditFields[] = {
     {SettingsView::kK1Field, "K1Field", QRect(7, 8, 24, 12),
-     "«Эффективность захвата маршрута» (K1)"},
-    {SettingsView::kK2Field, "K2Field", QRect(7, 76, 24, 12), "«Порог захвата маршрута» (K2)"},
+     QT_TRANSLATE_NOOP("ParametersDialog", "«Эффективность захвата маршрута» (K1)")},
+    {SettingsView::kK2Field, "K2Field", QRect(7, 76, 24, 12),
+     QT_TRANSLATE_NOOP("ParametersDialog", "«Порог захвата маршрута» (K2)")},
     {SettingsView::kK3Field, "K3Field", QRect(7, 100, 24, 12),
-     "«Радиус зоны захвата маршрутов» (K3)"},
-    {SettingsView::kSkorField, "skorField", QRect(7, 34, 24, 12), "«Скорость» (skor)"},
+     QT_TRANSLATE_NOOP("ParametersDialog", "«Радиус зоны захвата маршрутов» (K3)")},
+    {SettingsView::kSkorField, "skorField", QRect(7, 34, 24, 12),
+     QT_TRANSLATE_NOOP("ParametersDialog", "«Скорость» (skor)")},
 };
 
 // The order OK checks the fields in: as the dialog shows them, top to bottom.
@@ -147,7 +150,7 @@ ParametersDialog::ParametersDialog(SearchSettings& settings, std::filesystem::pa
                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_settings(settings),
       m_settingsFile(std::move(settingsFile)) {
-    setWindowTitle(QStringLiteral("Параметры"));
+    setWindowTitle(tr("Параметры"));
     setModal(true);
     const QFont font = dialogFont(8);
     setFont(font);
@@ -155,10 +158,9 @@ ParametersDialog::ParametersDialog(SearchSettings& settings, std::filesystem::pa
     setFixedSize(units.x(261), units.y(122));
 
     // The controls in layout order, which is also the tab order.
-    QPushButton* ok =
-        addButton(this, units, QRect(204, 27, 50, 14), QStringLiteral("OK"), kOkId, "okButton");
-    QPushButton* cancel = addButton(this, units, QRect(204, 101, 50, 14), QStringLiteral("Cancel"),
-                                    kCancelId, "cancelButton");
+    QPushButton* ok = addButton(this, units, QRect(204, 27, 50, 14), tr("OK"), kOkId, "okButton");
+    QPushButton* cancel =
+        addButton(this, units, QRect(204, 101, 50, 14), tr("Cancel"), kCancelId, "cancelButton");
     for (int i = 0; i < 4; ++i) {
         auto* edit = new DigitsEdit(this);
         edit->setObjectName(QString::fromLatin1(kEditFields[i].name));
@@ -168,24 +170,21 @@ ParametersDialog::ParametersDialog(SearchSettings& settings, std::filesystem::pa
         m_fields[i] = edit;
     }
     addStaticText(this, units, QRect(35, 32, 148, 36),
-                  QStringLiteral("Скорость - отношение скорости маршрутки к скорости пешей "
-                                 "ходьбы,  вместе с верхним параметром влияет на количество "
-                                 "показываемых маршрутов"),
+                  tr("Скорость - отношение скорости маршрутки к скорости пешей "
+                     "ходьбы,  вместе с верхним параметром влияет на количество "
+                     "показываемых маршрутов"),
                   TextAlignment::Left)
         ->setObjectName(QStringLiteral("speedText"));
-    QPushButton* reset = addButton(this, units, QRect(218, 8, 36, 14), QStringLiteral("RESET"),
-                                   kResetId, "resetButton");
+    QPushButton* reset =
+        addButton(this, units, QRect(218, 8, 36, 14), tr("RESET"), kResetId, "resetButton");
     addStaticText(this, units, QRect(36, 9, 122, 18),
-                  QStringLiteral("Эффективность захвата маршрута (по времени в пути)"),
-                  TextAlignment::Left)
+                  tr("Эффективность захвата маршрута (по времени в пути)"), TextAlignment::Left)
         ->setObjectName(QStringLiteral("efficiencyText"));
     addStaticText(this, units, QRect(37, 74, 122, 18),
-                  QStringLiteral("Порог захвата маршрута (по MAX длине пешей ходьбы)"),
-                  TextAlignment::Left)
+                  tr("Порог захвата маршрута (по MAX длине пешей ходьбы)"), TextAlignment::Left)
         ->setObjectName(QStringLiteral("walkText"));
     addStaticText(this, units, QRect(37, 97, 122, 18),
-                  QStringLiteral("Радиус зоны захвата маршрутов (для правой кнопки)"),
-                  TextAlignment::Left)
+                  tr("Радиус зоны захвата маршрутов (для правой кнопки)"), TextAlignment::Left)
         ->setObjectName(QStringLiteral("zoneText"));
 
     QWidget* tabOrder[] = {ok, cancel, m_fields[0], m_fields[1], m_fields[2], m_fields[3], reset};
@@ -227,10 +226,9 @@ QLineEdit* ParametersDialog::field(int id) const {
 QString ParametersDialog::refusalText(int id) {
     for (const EditField& field : kEditFields) {
         if (field.id == id) {
-            return QString::fromUtf8(field.title) +
-                   QStringLiteral(": нужно целое число от %1 до %2.")
-                       .arg(kSmallestValue)
-                       .arg(kLargestValue);
+            return tr("%1: нужно целое число от %2 до %3.")
+                .arg(tr(field.title), QString::number(kSmallestValue),
+                     QString::number(kLargestValue));
         }
     }
     return {};
@@ -282,7 +280,7 @@ void ParametersDialog::save() {
 }
 
 QString ParametersDialog::saveFailureText() {
-    return QStringLiteral(
+    return tr(
         "Параметры действуют до выхода из программы, но в файл настроек не "
         "записаны.");
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,8 @@ namespace korvane::shell {
 //   Cancel, Esc, the close box: the dialog closes; the values read at opening stay in force
 // The shell runs it modal over the map window (exec).
 class ParametersDialog : public QDialog, public settings::SettingsView {
+    Q_DECLARE_TR_FUNCTIONS(ParametersDialog)
+
 public:
     static constexpr int kOkId = 1;
     static constexpr int kCancelId = 2;

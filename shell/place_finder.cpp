@@ -77,15 +77,15 @@ PlaceFinder::PlaceFinder(const PlaceTable& places, Chosen chosen, QWidget* view)
 }
 
 QString PlaceFinder::noPlacesText() {
-    return QStringLiteral("В этом городе нет списка мест (places.csv)");
+    return tr("В этом городе нет списка мест (places.csv)");
 }
 
 QString PlaceFinder::placeholderText() {
-    return QStringLiteral("Найти место: название или его часть");
+    return tr("Найти место: название или его часть");
 }
 
 QString PlaceFinder::nothingFoundText() {
-    return QStringLiteral("Мест с таким названием нет");
+    return tr("Мест с таким названием нет");
 }
 
 void PlaceFinder::placesChanged() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QFrame>
 #include <QString>
 #include <functional>
@@ -23,6 +24,8 @@ namespace korvane::shell {
 // top-right corner, clear of the route list at the top left, and takes the clicks that land on
 // it, which would otherwise be clicks on the map.
 class PlaceFinder : public QFrame {
+    Q_DECLARE_TR_FUNCTIONS(PlaceFinder)
+
 public:
     // What a chosen place stands for.
     enum class Action { leftClick, rightClick };

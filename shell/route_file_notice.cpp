@@ -1,5 +1,6 @@
 #include "shell/route_file_notice.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace korvane::shell {
@@ -14,28 +15,32 @@ RouteFileProblem routeFileProblem(const RouteFileCheck& check) {
         case RouteFileFault::none:
             break;
         case RouteFileFault::missing:
-            return {true, QStringLiteral("there is no such file"), QStringLiteral("файла нет")};
+            return {true, QStringLiteral("there is no such file"),
+                    QCoreApplication::translate("RouteFileNotice", "файла нет")};
         case RouteFileFault::folder:
             return {true, QStringLiteral("it is a folder, not a regular file"),
-                    QStringLiteral("это папка, а не обычный файл")};
+                    QCoreApplication::translate("RouteFileNotice", "это папка, а не обычный файл")};
         case RouteFileFault::fifo:
             return {true, QStringLiteral("it is a FIFO, not a regular file"),
-                    QStringLiteral("это канал (FIFO), а не обычный файл")};
+                    QCoreApplication::translate("RouteFileNotice",
+                                                "это канал (FIFO), а не обычный файл")};
         case RouteFileFault::device:
             return {true, QStringLiteral("it is a device, not a regular file"),
-                    QStringLiteral("это устройство, а не обычный файл")};
+                    QCoreApplication::translate("RouteFileNotice",
+                                                "это устройство, а не обычный файл")};
         case RouteFileFault::socket:
             return {true, QStringLiteral("it is a socket, not a regular file"),
-                    QStringLiteral("это сокет, а не обычный файл")};
+                    QCoreApplication::translate("RouteFileNotice", "это сокет, а не обычный файл")};
         case RouteFileFault::notRegular:
             return {true, QStringLiteral("it is not a regular file"),
-                    QStringLiteral("это не обычный файл")};
+                    QCoreApplication::translate("RouteFileNotice", "это не обычный файл")};
         case RouteFileFault::permissionDenied:
             return {true, QStringLiteral("permission denied"),
-                    QStringLiteral("нет права его читать")};
+                    QCoreApplication::translate("RouteFileNotice", "нет права его читать")};
         case RouteFileFault::openFailed: {
             const QString text = QString::fromLocal8Bit(check.systemReason);
-            return {true, text, QStringLiteral("ошибка чтения: ") + text};
+            return {true, text,
+                    QCoreApplication::translate("RouteFileNotice", "ошибка чтения: %1").arg(text)};
         }
     }
     return {};
@@ -51,11 +56,13 @@ QString routeFileProblemLine(const RouteFileProblem& problem, const QString& fil
 
 void showRouteFileProblem(QWidget* owner, const RouteFileProblem& problem, const QString& file,
                           const QString& directory) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Bus"),
-                    QStringLiteral("Не удалось прочитать файл маршрутов «%1» в папке «%2»: %3.\n"
-                                   "Программа работает без маршрутов: поиск не найдёт ни одного.")
-                        .arg(file, directory, problem.russian),
-                    QMessageBox::Ok, owner);
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Bus"),
+        QCoreApplication::translate("RouteFileNotice",
+                                    "Не удалось прочитать файл маршрутов «%1» в папке «%2»: %3.\n"
+                                    "Программа работает без маршрутов: поиск не найдёт ни одного.")
+            .arg(file, directory, problem.shown),
+        QMessageBox::Ok, owner);
     box.exec();
 }
 

@@ -13,7 +13,7 @@ namespace korvane::shell {
 struct RouteFileProblem {
     bool found = false;  // false: the file can be read
     QString english;     // the reason, for the line on standard error
-    QString russian;     // the same for the message box
+    QString shown;       // the same in the interface's language, for the message box
 };
 
 RouteFileProblem routeFileProblem(const routes::RouteFileCheck& check);

@@ -31,9 +31,9 @@ SplashDialog::SplashDialog(QWidget* mapWindow) : PopupDialog(mapWindow), m_timer
     pictureControl->setPixmap(picture);
     pictureControl->setGeometry(0, 0, picture.width(), picture.height());
 
-    QLabel* version = addStaticText(clientArea(), units, QRect(146, 143, 85, 9),
-                                    QStringLiteral("Base Version: ноябрь 2002"),
-                                    TextAlignment::Left, kVersionTextId);
+    QLabel* version =
+        addStaticText(clientArea(), units, QRect(146, 143, 85, 9), tr("Base Version: ноябрь 2002"),
+                      TextAlignment::Left, kVersionTextId);
     version->setObjectName(QStringLiteral("versionText"));
     makeControlsTransparentForMouse();
 

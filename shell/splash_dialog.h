@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "shell/popup_dialog.h"
@@ -13,6 +14,8 @@ namespace korvane::shell {
 // It closes two seconds after it is shown, on Enter or Esc, or on a left click on it. The shell
 // runs it modal over the map window (exec), which stays painted but takes no input meanwhile.
 class SplashDialog : public PopupDialog {
+    Q_DECLARE_TR_FUNCTIONS(SplashDialog)
+
 public:
     static constexpr int kShowMilliseconds = 2000;
     static constexpr int kVersionTextId = 1004;

@@ -1,5 +1,6 @@
 #include "shell/trip_tooltip.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -13,13 +14,18 @@ using routes::RouteTable;
 
 namespace {
 
+// The tooltips' words, translated in a context of their own.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(TripToolTip)
+};
+
 QString distance(double pixels, std::optional<double> metresPerPixel) {
     const double shown = metresPerPixel ? pixels * *metresPerPixel : pixels;
     if (!std::isfinite(shown)) {
         return QStringLiteral("—");
     }
-    return QString::number(std::llround(shown)) +
-           (metresPerPixel ? QStringLiteral(" м") : QStringLiteral(" пикс."));
+    const QString number = QString::number(std::llround(shown));
+    return metresPerPixel ? Words::tr("%1 м").arg(number) : Words::tr("%1 пикс.").arg(number);
 }
 
 QString perMille(double score) {
@@ -31,15 +37,13 @@ QString perMille(double score) {
            QStringLiteral(" ‰");
 }
 
-// "Маршрут 13, обратно" (or "маршрут ..." inside a line), and the long name's line after it.
-void addRoute(QStringList& lines, const QString& before, const RouteTable& routes,
+// "Маршрут 13, обратно" (or "пересадка на маршрут 13, обратно"), and the long name's line after
+// it. title holds %1, the route's number.
+void addRoute(QStringList& lines, const QString& title, const RouteTable& routes,
               int32_t routeIndex, int32_t number, const RouteNames& names) {
-    QString title = before + QString::number(number);
     const QString direction = routeDirection(routes, routeIndex);
-    if (!direction.isEmpty()) {
-        title += QStringLiteral(", ") + direction;
-    }
-    lines.append(title);
+    const QString numbered = title.arg(number);
+    lines.append(direction.isEmpty() ? numbered : numbered + QStringLiteral(", ") + direction);
     if (const auto name = names.find(number); name != names.end()) {
         lines.append(name->second);
     }
@@ -52,18 +56,18 @@ void addStops(QStringList& lines, const TripSurroundings& surroundings, const Ca
     if (surroundings.places == nullptr) {
         return;
     }
-    const auto named = [&](const QString& before, const CapturePoint& point) {
+    // phrase holds %1, the place's name.
+    const auto named = [&](const QString& phrase, const CapturePoint& point) {
         const places::Place* place =
             places::nearestPlace(*surroundings.places, point.x, point.y, surroundings.placeReach);
         if (place == nullptr) {
             return QString();
         }
-        return QString(before + QStringLiteral("«") + QString::fromStdString(place->name) +
-                       QStringLiteral("»"));
+        return phrase.arg(QString::fromStdString(place->name));
     };
     QStringList parts;
     for (const QString& part :
-         {named(QStringLiteral("садитесь у "), on), named(QStringLiteral("выходите у "), off)}) {
+         {named(Words::tr("садитесь у «%1»"), on), named(Words::tr("выходите у «%1»"), off)}) {
         if (!part.isEmpty()) {
             parts.append(part);
         }
@@ -81,8 +85,8 @@ void addTime(QStringList& lines, double time, std::optional<double> metresPerPix
     }
     const std::optional<long long> minutes =
         tripMinutes(time, *metresPerPixel, surroundings.walkSpeed);
-    lines.append(QStringLiteral("время в пути: ") +
-                 (minutes ? QStringLiteral("≈ %1 мин").arg(*minutes) : QStringLiteral("—")));
+    lines.append(Words::tr("время в пути: %1")
+                     .arg(minutes ? Words::tr("≈ %1 мин").arg(*minutes) : QStringLiteral("—")));
 }
 
 }  // namespace
@@ -123,11 +127,11 @@ QString routeDirection(const RouteTable& routes, int32_t routeIndex) {
     }
     switch (before) {
         case 0:
-            return QStringLiteral("туда");
+            return Words::tr("туда");
         case 1:
-            return QStringLiteral("обратно");
+            return Words::tr("обратно");
         default:
-            return QStringLiteral("вариант %1").arg(before + 1);
+            return Words::tr("вариант %1").arg(before + 1);
     }
 }
 
@@ -136,7 +140,7 @@ QString routeToolTip(const RouteTable& routes, int32_t routeIndex, const RouteNa
         return {};
     }
     QStringList lines;
-    addRoute(lines, QStringLiteral("Маршрут "), routes, routeIndex,
+    addRoute(lines, Words::tr("Маршрут %1"), routes, routeIndex,
              routes.records[static_cast<size_t>(routeIndex)].number, names);
     return lines.join(u'\n');
 }
@@ -145,13 +149,13 @@ QString tripToolTip(const RouteTable& routes, const TripCandidate& trip,
                     std::optional<double> metresPerPixel, const RouteNames& names,
                     const TripSurroundings& surroundings) {
     QStringList lines;
-    addRoute(lines, QStringLiteral("Маршрут "), routes, trip.routeIndex, trip.routeNumber, names);
+    addRoute(lines, Words::tr("Маршрут %1"), routes, trip.routeIndex, trip.routeNumber, names);
     addStops(lines, surroundings, trip.boarding, trip.alighting);
-    lines << QStringLiteral("пешком до посадки: ") + distance(trip.boarding.walk, metresPerPixel)
-          << QStringLiteral("в маршрутке: ") + distance(trip.ride, metresPerPixel)
-          << QStringLiteral("пешком от высадки: ") + distance(trip.alighting.walk, metresPerPixel);
+    lines << Words::tr("пешком до посадки: %1").arg(distance(trip.boarding.walk, metresPerPixel))
+          << Words::tr("в маршрутке: %1").arg(distance(trip.ride, metresPerPixel))
+          << Words::tr("пешком от высадки: %1").arg(distance(trip.alighting.walk, metresPerPixel));
     addTime(lines, trip.time, metresPerPixel, surroundings);
-    lines << QStringLiteral("оценка: ") + perMille(trip.score);
+    lines << Words::tr("оценка: %1").arg(perMille(trip.score));
     return lines.join(u'\n');
 }
 
@@ -159,19 +163,19 @@ QString changeTripToolTip(const RouteTable& routes, const ChangeTrip& trip,
                           std::optional<double> metresPerPixel, const RouteNames& names,
                           const TripSurroundings& surroundings) {
     QStringList lines;
-    addRoute(lines, QStringLiteral("Маршрут "), routes, trip.firstRoute, trip.firstNumber, names);
+    addRoute(lines, Words::tr("Маршрут %1"), routes, trip.firstRoute, trip.firstNumber, names);
     addStops(lines, surroundings, trip.boarding, trip.changeOff);
-    lines << QStringLiteral("пешком до посадки: ") + distance(trip.boarding.walk, metresPerPixel)
-          << QStringLiteral("в маршрутке: ") + distance(trip.firstRide, metresPerPixel);
-    addRoute(lines, QStringLiteral("пересадка на маршрут "), routes, trip.secondRoute,
+    lines << Words::tr("пешком до посадки: %1").arg(distance(trip.boarding.walk, metresPerPixel))
+          << Words::tr("в маршрутке: %1").arg(distance(trip.firstRide, metresPerPixel));
+    addRoute(lines, Words::tr("пересадка на маршрут %1"), routes, trip.secondRoute,
              trip.secondNumber, names);
     addStops(lines, surroundings, trip.changeOn, trip.alighting);
-    lines << QStringLiteral("пешком на пересадке: ") + distance(trip.changeWalk, metresPerPixel)
-          << QStringLiteral("штраф за пересадку: ") + distance(trip.penalty, metresPerPixel)
-          << QStringLiteral("в маршрутке: ") + distance(trip.secondRide, metresPerPixel)
-          << QStringLiteral("пешком от высадки: ") + distance(trip.alighting.walk, metresPerPixel);
+    lines << Words::tr("пешком на пересадке: %1").arg(distance(trip.changeWalk, metresPerPixel))
+          << Words::tr("штраф за пересадку: %1").arg(distance(trip.penalty, metresPerPixel))
+          << Words::tr("в маршрутке: %1").arg(distance(trip.secondRide, metresPerPixel))
+          << Words::tr("пешком от высадки: %1").arg(distance(trip.alighting.walk, metresPerPixel));
     addTime(lines, trip.time, metresPerPixel, surroundings);
-    lines << QStringLiteral("оценка: ") + perMille(trip.score);
+    lines << Words::tr("оценка: %1").arg(perMille(trip.score));
     return lines.join(u'\n');
 }
 

@@ -58,7 +58,7 @@ expect_words() {
     done
 }
 render korvane
-expect_words korvane "korvane [FOLDER]" --help --version ff1.dat Bus.tx2 korvane.ini \
+expect_words korvane "korvane [--lang CODE] [FOLDER]" --help --version --lang ff1.dat Bus.tx2 korvane.ini \
     .local/share/korvane/city /usr/share/korvane/demo "EXIT STATUS" EXAMPLES "Korvane $version"
 for code in 0 1 2 3; do
     grep -qE "^ +$code( |\$)" "$work/korvane.txt" || fail "the korvane page does not give exit code $code"

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -238,12 +239,14 @@ const QStringList kBannerWords =
 
 // Title, numbers and banner, word by word, against the layout for a map H pixels high.
 void expectTextLayout(const std::vector<Word>& page, int32_t mapHeight,
-                      const std::vector<int32_t>& numbers, double bannerTop) {
+                      const std::vector<int32_t>& numbers, double bannerTop,
+                      const QStringList& titleWords = kTitleWords,
+                      const QStringList& bannerWords = kBannerWords) {
     const double bottom = 3.0 * mapHeight;
-    const size_t expectedWords = kTitleWords.size() + numbers.size() + kBannerWords.size();
+    const size_t expectedWords = titleWords.size() + numbers.size() + bannerWords.size();
     ASSERT_EQ(page.size(), expectedWords);
     size_t w = 0;
-    for (const QString& titleWord : kTitleWords) {
+    for (const QString& titleWord : titleWords) {
         EXPECT_EQ(page[w].text, titleWord);
         EXPECT_NEAR(page[w].box.top(), bottom + 50, kTextTolerance) << titleWord.toStdString();
         ++w;
@@ -255,7 +258,7 @@ void expectTextLayout(const std::vector<Word>& page, int32_t mapHeight,
                      bottom + 150 + 100.0 * (k / 12));
     }
     EXPECT_NEAR(page[w].box.left(), 1, kTextTolerance);
-    for (const QString& bannerWord : kBannerWords) {
+    for (const QString& bannerWord : bannerWords) {
         EXPECT_EQ(page[w].text, bannerWord);
         EXPECT_NEAR(page[w].box.top(), bannerTop, kTextTolerance) << bannerWord.toStdString();
         ++w;
@@ -310,6 +313,47 @@ TEST_F(PrintMapTest, TitleNumbersAndBannerStandOnTheGrid) {
         EXPECT_EQ(m_orientation, QPageLayout::Portrait);
         expectTextLayout(words(pdf), height, numbers, 3.0 * height + c.bannerBelowMap);
     }
+}
+
+// The English translation installed for the test's life.
+class EnglishTexts {
+public:
+    EnglishTexts() {
+        m_loaded = m_translator.load(QStringLiteral(KORVANE_TRANSLATIONS_DIR "/korvane_en.qm")) &&
+                   QCoreApplication::installTranslator(&m_translator);
+    }
+    ~EnglishTexts() { QCoreApplication::removeTranslator(&m_translator); }
+    EnglishTexts(const EnglishTexts&) = delete;
+    EnglishTexts& operator=(const EnglishTexts&) = delete;
+    bool loaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
+
+// In the English interface the page's title and banner and the messages are the translation's;
+// the texts stand where the Russian ones do.
+TEST_F(PrintMapTest, EnglishTextsStandOnTheSameGrid) {
+    SKIP_WITHOUT("pdftotext");
+    const EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    const int32_t height = 30;
+    const QImage surface = testSurface(40, height);
+    const CandidateTable table = tableOfNumbers(numbersFrom(101, 13), 13);
+    const QString pdf = print({surface, 40, height, table, {5, 5}, {30, 20}, kRidePen});
+    EXPECT_EQ(m_result, 0);
+    expectTextLayout(
+        words(pdf), height, numbersFrom(101, 13), 3.0 * height + 450,
+        QStringLiteral("Numbers of the routes that connect the points chosen").split(u' '),
+        QStringLiteral("Korvane — a guide to the city’s minibus routes").split(u' '));
+
+    const MapPrintout printout{surface, 8, 6, table, {1, 1}, {2, 2}, kRidePen};
+    EXPECT_EQ(printMap(nullptr, printout, m_messages), 1);
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].text, QStringLiteral("INITIALIZATION ERROR"));
+    EXPECT_TRUE(
+        m_messages.shown[0].detail.startsWith(QStringLiteral("No default printer is chosen.\n")));
 }
 
 TEST_F(PrintMapTest, RouteNumbersPrintAsTheyAre) {

@@ -184,7 +184,9 @@ void Desktop::SetUp() {
     session = std::make_unique<XSession>();
     ASSERT_TRUE(session->started()) << session->failure().toStdString();
     run = std::make_unique<KorvaneRun>();
-    run->start(programEnvironment());
+    run->setLocale(programLocale());
+    prepareRun(*run);
+    run->start(programEnvironment(), programArguments());
     waitThroughSplash();
     ASSERT_FALSE(mapWindow.isEmpty()) << "no window \"Bus\" came up";
     ASSERT_TRUE(waitForKeyboard()) << "the map window did not get the keyboard";

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,6 +96,11 @@ protected:
 
     // The environment the program starts in; a fixture may take things out of it.
     virtual QProcessEnvironment programEnvironment() const { return session->environment(); }
+    // The locale it starts in (KorvaneRun::setLocale), the words after its name, and what a
+    // fixture puts in the run's folders before the start.
+    virtual QString programLocale() const { return QStringLiteral("C.UTF-8"); }
+    virtual QStringList programArguments() const { return {}; }
+    virtual void prepareRun(KorvaneRun& /*run*/) const {}
 
     // Follows the program's windows until the map window is up and the splash has gone.
     void waitThroughSplash();

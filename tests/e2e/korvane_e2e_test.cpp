@@ -289,7 +289,7 @@ TEST_F(StartUp, HelpAndVersionPrintWithoutADisplay) {
         QString output;  // how standard output starts
     };
     const Case cases[] = {
-        {"--help", QStringLiteral("Usage: korvane [FOLDER]\n")},
+        {"--help", QStringLiteral("Usage: korvane [--lang CODE] [FOLDER]\n")},
         {"--version", QStringLiteral("korvane %1\n").arg(QString::fromLatin1(kKorvaneVersion))}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);

@@ -77,6 +77,10 @@ void KorvaneRun::start(const QProcessEnvironment& environment, const QStringList
     own.insert(QStringLiteral("HOME"), m_temporary.path());
     own.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder());
     own.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder());
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
+        own.remove(QString::fromLatin1(name));
+    }
+    own.insert(QStringLiteral("LANG"), m_locale);
     m_process->setProcessEnvironment(own);
     m_process->setWorkingDirectory(m_folder);
     m_process->start(QStringLiteral(KORVANE_BINARY), arguments);

@@ -26,8 +26,13 @@ public:
 
     const QString& folder() const { return m_folder; }
     // Starts the program in folder() with the given words after its name. The user's data
-    // folder (XDG_DATA_HOME) is dataFolder(), empty unless a test puts something there.
+    // folder (XDG_DATA_HOME) is dataFolder(), empty unless a test puts something there. The
+    // desktop's language is the locale set below, whatever the environment given says.
     void start(const QProcessEnvironment& environment, const QStringList& arguments = {});
+    // The locale the program starts in (LANG; LANGUAGE, LC_ALL and LC_MESSAGES unset): by
+    // default C.UTF-8, whose interface is the original Russian one, so that the tests read the
+    // same texts on a machine of any language.
+    void setLocale(const QString& locale) { m_locale = locale; }
     QString dataFolder() const;
     // The user's configuration folder (XDG_CONFIG_HOME), which holds korvane/korvane.ini.
     QString configFolder() const;
@@ -46,5 +51,6 @@ public:
 private:
     QTemporaryDir m_temporary;
     QString m_folder;
+    QString m_locale = QStringLiteral("C.UTF-8");
     std::unique_ptr<QProcess> m_process;
 };

@@ -20,6 +20,7 @@ TEST(ParseStartArguments, ActionsFoldersAndMistakes) {
         Action action;
         const char* folder;  // for run
         const char* error;   // part of the message, for badUsage
+        const char* language = "";
     };
     const Case cases[] = {
         {"nothing", {}, Action::run, "", nullptr},
@@ -36,6 +37,16 @@ TEST(ParseStartArguments, ActionsFoldersAndMistakes) {
         {"a Qt option", {"-platform", "xcb"}, Action::badUsage, "", "platform"},
         {"two folders", {"a", "b"}, Action::badUsage, "", "one city folder at most"},
         {"an empty folder name", {""}, Action::badUsage, "", "empty"},
+        {"English", {"--lang", "en"}, Action::run, "", nullptr, "en"},
+        {"Russian, with =", {"--lang=ru"}, Action::run, "", nullptr, "ru"},
+        {"a language in capitals", {"--lang", "EN", "city"}, Action::run, "city", nullptr, "en"},
+        {"a language without its translation",
+         {"--lang", "de"},
+         Action::badUsage,
+         "",
+         "--lang takes ru or en, not \"de\""},
+        {"a locale's name", {"--lang", "en_US"}, Action::badUsage, "", "not \"en_US\""},
+        {"no language", {"--lang"}, Action::badUsage, "", "lang"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,6 +55,7 @@ TEST(ParseStartArguments, ActionsFoldersAndMistakes) {
         const StartRequest request = parseStartArguments(args);
         EXPECT_EQ(request.action, c.action);
         EXPECT_EQ(request.folder.string(), c.folder);
+        EXPECT_EQ(request.language, c.language);
         if (c.error != nullptr) {
             EXPECT_NE(request.error.find(c.error), std::string::npos) << request.error;
             EXPECT_NE(request.error.find("korvane --help"), std::string::npos);
@@ -57,8 +69,9 @@ TEST(ParseStartArguments, ActionsFoldersAndMistakes) {
 TEST(HelpText, NamesEveryOptionFileAndExitCode) {
     const std::string text = helpText();
     for (const char* word :
-         {"--help", "--version", "FOLDER", "ff1.dat", "Bus.tx2", "korvane.ini",
-          ".local/share/korvane/city", "Exit codes: 0", "1 the map", "2 no", "3 no display"}) {
+         {"--help", "--version", "--lang CODE", "ru or en", "LANGUAGE", "[interface]", "FOLDER",
+          "ff1.dat", "Bus.tx2", "korvane.ini", ".local/share/korvane/city", "Exit codes: 0",
+          "1 the map", "2 no", "3 no display"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word;
     }
 }

@@ -64,7 +64,7 @@ TEST(RouteFileProblem, NamesWhyTheFileCannotBeRead) {
         const RouteFileProblem problem = routeFileProblem(check);
         EXPECT_EQ(problem.found, c.found);
         EXPECT_EQ(problem.english.toStdString(), c.english);
-        EXPECT_EQ(problem.russian.isEmpty(), !c.found);
+        EXPECT_EQ(problem.shown.isEmpty(), !c.found);
     }
     // A file the program may not open (root opens it anyway).
     std::filesystem::remove_all(file);
@@ -98,7 +98,7 @@ TEST(RouteFileProblem, TellsTheSystemsReasonAsItIs) {
         const RouteFileProblem problem = routeFileProblem(c.check);
         EXPECT_TRUE(problem.found);
         EXPECT_EQ(problem.english.toStdString(), c.english);
-        EXPECT_EQ(problem.russian.toStdString(), c.russian);
+        EXPECT_EQ(problem.shown.toStdString(), c.russian);
     }
 }
 
