@@ -7,6 +7,7 @@
 #include "korvane_version.h"
 #include "shell/dialog_units.h"
 #include "shell/icons.h"
+#include "shell/interface_language.h"
 #include "shell/static_controls.h"
 
 namespace korvane::shell {
@@ -30,9 +31,9 @@ AboutDialog::AboutDialog(QWidget* mapWindow) : PopupDialog(mapWindow) {
         label->setObjectName(QString::fromLatin1(name));
         return label;
     };
-    const auto picture = [&](const char* name, QRect rect, const char* resource, bool sunken) {
-        QLabel* label =
-            addStaticPicture(client, units, rect, QPixmap(QString::fromLatin1(resource)), sunken);
+    const auto picture = [&](const char* name, QRect rect, const char* file, bool sunken) {
+        QLabel* label = addStaticPicture(
+            client, units, rect, QPixmap(interfacePicture(QString::fromLatin1(file))), sunken);
         label->setObjectName(QString::fromLatin1(name));
         return label;
     };
@@ -45,14 +46,14 @@ AboutDialog::AboutDialog(QWidget* mapWindow) : PopupDialog(mapWindow) {
     icon->setPixmap(programIcon().pixmap(32, 32));
     icon->setGeometry(units.x(12), units.y(7), 32, 32);
     text("noticeLine", QRect(42, 11, 98, 8), tr("© Проект Korvane, 2002"), TextAlignment::Left);
-    picture("picture133", QRect(4, 127, 104, 87), ":/pictures/about133.png", true);
+    picture("minibusStopPicture", QRect(4, 127, 104, 87), "about-minibus-stop.png", true);
     text("thanksText", QRect(8, 104, 94, 17), tr("Будем благодарны всем замечаниям и дополнениям"),
          TextAlignment::Centre);
     text("guideText", QRect(128, 48, 40, 51),
          tr("Носите справочник с собой! (продается в газетных киосках)"), TextAlignment::Centre);
-    picture("picture136", QRect(175, 41, 50, 68), ":/pictures/about136.png", false);
-    picture("picture138", QRect(169, 3, 56, 29), ":/pictures/about138.png", false);
-    picture("picture140", QRect(114, 112, 114, 102), ":/pictures/about140.png", true);
+    picture("routeGuidePicture", QRect(175, 41, 50, 68), "about-route-guide.png", false);
+    picture("signPicture", QRect(169, 3, 56, 29), "about-sign.png", false);
+    picture("routeMapPicture", QRect(114, 112, 114, 102), "about-route-map.png", true);
     text("updatesText", QRect(5, 57, 114, 34),
          tr("Сеть маршрутов меняется, и база со временем стареет. Обновления базы "
             "выходят с новыми версиями Korvane."),

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include "shell/interface_language.h"
+
 namespace korvane::shell {
 
 namespace {
@@ -38,11 +40,11 @@ QCursor cursorFromPicture(const QString& resource) {
 }  // namespace
 
 QCursor mapCursor() {
-    return cursorFromPicture(QStringLiteral(":/pictures/cursor130.png"));
+    return cursorFromPicture(interfacePicture(QStringLiteral("start-cursor.png")));
 }
 
 QCursor destinationCursor() {
-    return cursorFromPicture(QStringLiteral(":/pictures/cursor131.png"));
+    return cursorFromPicture(interfacePicture(QStringLiteral("destination-cursor.png")));
 }
 
 }  // namespace korvane::shell

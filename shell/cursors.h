@@ -8,7 +8,7 @@ namespace korvane::shell {
 // centre of a small crosshair, with a corner bracket and a word to its lower right.
 inline constexpr QPoint kCursorHotSpot(5, 5);
 
-QCursor mapCursor();          // "От": the next left click places the start
-QCursor destinationCursor();  // "До": the next left click places the destination
+QCursor mapCursor();          // "От" ("From"): the next left click places the start
+QCursor destinationCursor();  // "До" ("To"): the next left click places the destination
 
 }  // namespace korvane::shell

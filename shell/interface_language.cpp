@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 
 namespace korvane::shell {
@@ -45,6 +46,14 @@ QStringList interfaceLanguages() {
 QString currentLanguage() {
     return QCoreApplication::translate("InterfaceLanguage", "ru",
                                        "the code of the language of this translation");
+}
+
+QString interfacePicture(const QString& name) {
+    const QString translated = QStringLiteral(":/pictures/%1/%2").arg(currentLanguage(), name);
+    if (currentLanguage() != QLatin1String(kSourceLanguage) && QFile::exists(translated)) {
+        return translated;
+    }
+    return QStringLiteral(":/pictures/") + name;
 }
 
 bool speaksLanguage(const QString& code) {

@@ -22,6 +22,10 @@ bool speaksLanguage(const QString& code);
 // (the source texts' is kSourceLanguage).
 QString currentLanguage();
 
+// The resource of one of the program's pictures ("splash.png") in the language in force: the
+// translated picture (":/pictures/<code>/splash.png") where there is one, else the original.
+QString interfacePicture(const QString& name);
+
 // The desktop's language as the interface speaks it: Russian for the C and POSIX locales (the
 // original interface, which they have always had); otherwise the first of the locale's
 // languages (LANGUAGE's list, else LC_ALL, LC_MESSAGES or LANG) that has a translation or is

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "shell/dialog_units.h"
+#include "shell/interface_language.h"
 #include "shell/static_controls.h"
 
 namespace korvane::shell {
@@ -20,7 +21,7 @@ SplashDialog::SplashDialog(QWidget* mapWindow) : PopupDialog(mapWindow), m_timer
     // a font of the size the layout was made for the two agree, and the picture control, which
     // takes its bitmap's size, fills the window. The dialog font's units differ a little, so the
     // window is made as large as both, and the picture keeps its own pixels.
-    const QPixmap picture(QStringLiteral(":/pictures/splash143.png"));
+    const QPixmap picture(interfacePicture(QStringLiteral("splash.png")));
     const QSize client(std::max(units.x(236), picture.width()),
                        std::max(units.y(156), picture.height()));
     setClientSize(client);

@@ -28,7 +28,7 @@ void drawRouteLabel(QPainter& painter, int x, int y, const QString& number) {
 
 }  // namespace
 
-QImage aboutPicture133() {
+QImage aboutMinibusStop() {
     QImage image = newCanvas(205, 171);
     QPainter painter(&image);
     preparePainter(painter);
@@ -77,7 +77,7 @@ QImage aboutPicture133() {
     return toIndexed(image, vgaPalette());
 }
 
-QImage aboutPicture136() {
+QImage aboutRouteGuide(Lettering lettering) {
     QImage image = newCanvas(99, 136, Qt::white);
     QPainter painter(&image);
     preparePainter(painter);
@@ -106,13 +106,14 @@ QImage aboutPicture136() {
     painter.setPen(QColor(0, 40, 30));
     painter.drawRect(plan.adjusted(-1, -1, 0, 0));
 
-    drawPixelTextCentred(painter, 47, 104, u"СХЕМА", 1, Qt::white);
-    drawPixelTextCentred(painter, 47, 114, u"МАРШРУТОВ", 1, Qt::white);
+    const bool english = lettering == Lettering::english;
+    drawPixelTextCentred(painter, 47, 104, english ? u"ROUTE" : u"СХЕМА", 1, Qt::white);
+    drawPixelTextCentred(painter, 47, 114, english ? u"MAP" : u"МАРШРУТОВ", 1, Qt::white);
     painter.end();
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage aboutPicture138() {
+QImage aboutSign(Lettering lettering) {
     QImage image = newCanvas(111, 57, QColor(0, 51, 153));
     QPainter painter(&image);
     preparePainter(painter);
@@ -124,13 +125,15 @@ QImage aboutPicture138() {
     painter.fillRect(3, 52, 2, 2, QColor(0, 51, 153));
     painter.fillRect(106, 52, 2, 2, QColor(0, 51, 153));
     drawPixelTextCentred(painter, 56, 11, u"KORVANE", 2, Qt::white);
-    drawPixelTextCentred(painter, 56, 32, u"МАРШРУТНОЕ ТАКСИ", 1, QColor(255, 255, 153));
+    drawPixelTextCentred(painter, 56, 32,
+                         lettering == Lettering::english ? u"MINIBUS TAXI" : u"МАРШРУТНОЕ ТАКСИ", 1,
+                         QColor(255, 255, 153));
     painter.fillRect(10, 44, 91, 3, QColor(255, 204, 0));
     painter.end();
     return toColourCube(image);
 }
 
-QImage aboutPicture140() {
+QImage aboutRouteMap() {
     QImage image = newCanvas(227, 203);
     QPainter painter(&image);
     preparePainter(painter);

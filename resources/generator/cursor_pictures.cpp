@@ -15,6 +15,12 @@ const char* const kSmallTe[] = {"#####", "..#..", "..#..", "..#..", "..#.."};
 const char* const kSmallO[] = {".##.", "#..#", "#..#", "#..#", ".##."};
 const char* const kCapitalO[] = {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."};
 const char* const kCapitalDe[] = {".###.", ".#.#.", ".#.#.", ".#.#.", ".#.#.", "#####", "#...#"};
+// The English words, "From" and "To": the F one column narrower than the font's, so that the
+// word and its white edge fit in the cursor.
+const char* const kCapitalF[] = {"####", "#...", "#...", "###.", "#...", "#...", "#..."};
+const char* const kCapitalT[] = {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."};
+const char* const kSmallR[] = {"#.##", "##..", "#...", "#...", "#..."};
+const char* const kSmallM[] = {"##.#.", "#.#.#", "#.#.#", "#.#.#", "#.#.#"};
 
 template <size_t Rows>
 void setRows(QImage& image, int x, int y, const char* const (&rows)[Rows]) {
@@ -36,8 +42,8 @@ void setRows(QImage& image, int x, int y, const char* const (&rows)[Rows]) {
 //  ---- ----        the hot spot is the open pixel between the four arms
 //      |
 //      |  +-----
-//         | От
-QImage cursorPicture(bool destination) {
+//         | От       ("From" in English)
+QImage cursorPicture(bool destination, Lettering lettering) {
     QImage image = newCanvas(kCursorSize, kCursorSize);
     for (int i = 0; i <= 3; ++i) {
         image.setPixelColor(5, i, Qt::black);
@@ -49,7 +55,17 @@ QImage cursorPicture(bool destination) {
         image.setPixelColor(9 + i, 9, Qt::black);
         image.setPixelColor(9, 9 + i, Qt::black);
     }
-    if (destination) {
+    if (lettering == Lettering::english) {
+        if (destination) {
+            setRows(image, 11, 11, kCapitalT);
+            setRows(image, 17, 13, kSmallO);
+        } else {
+            setRows(image, 11, 11, kCapitalF);
+            setRows(image, 16, 13, kSmallR);
+            setRows(image, 21, 13, kSmallO);
+            setRows(image, 26, 13, kSmallM);
+        }
+    } else if (destination) {
         setRows(image, 11, 11, kCapitalDe);
         setRows(image, 17, 13, kSmallO);
     } else {
@@ -85,12 +101,12 @@ QImage cursorPicture(bool destination) {
 
 }  // namespace
 
-QImage mapCursor130() {
-    return cursorPicture(false);
+QImage startCursor(Lettering lettering) {
+    return cursorPicture(false, lettering);
 }
 
-QImage destinationCursor131() {
-    return cursorPicture(true);
+QImage destinationCursor(Lettering lettering) {
+    return cursorPicture(true, lettering);
 }
 
 }  // namespace korvane::pictures

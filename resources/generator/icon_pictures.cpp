@@ -44,7 +44,7 @@ void drawMapSheet(QPainter& painter, const QRect& sheet, int street) {
 
 }  // namespace
 
-QImage iconLarge107() {
+QImage programIconLarge() {
     QImage image = newCanvas(32, 32);
     QPainter painter(&image);
     preparePainter(painter);
@@ -62,7 +62,7 @@ QImage iconLarge107() {
     return toIndexed(image, vgaPalette());
 }
 
-QImage iconSmall107() {
+QImage programIconSmall() {
     QImage image = newCanvas(16, 16);
     QPainter painter(&image);
     preparePainter(painter);
@@ -75,7 +75,7 @@ QImage iconSmall107() {
     return toIndexed(image, vgaPalette());
 }
 
-QImage iconSmall108() {
+QImage minibusIconSmall() {
     QImage image = newCanvas(16, 16);
     QPainter painter(&image);
     preparePainter(painter);
@@ -89,8 +89,8 @@ QImage desktopIcon(int size) {
     // The pixel drawings are enlarged by whole factors only, pixel for pixel, so that every size
     // stays as crisp as the drawing: 16 and 32 are the drawings themselves, 24 the small one on a
     // wider margin, 48 the small one three times, 64 and up the large one.
-    const QImage small = iconSmall107().convertToFormat(QImage::Format_ARGB32);
-    const QImage large = iconLarge107().convertToFormat(QImage::Format_ARGB32);
+    const QImage small = programIconSmall().convertToFormat(QImage::Format_ARGB32);
+    const QImage large = programIconLarge().convertToFormat(QImage::Format_ARGB32);
     const QImage& source = size % 32 == 0 ? large : small;
     const int factor = size % 32 == 0 ? size / 32 : size % 16 == 0 ? size / 16 : 1;
     const QImage enlarged =

@@ -9,25 +9,31 @@ namespace korvane::pictures {
 // final form (size and colour depth); korvane-pictures writes them as the PNG files that the
 // resource file lists, and a test checks that the files still are what these functions paint.
 
-QImage iconLarge107();          // 32 x 32, 16 colours: the map window's icon, a minibus on a map
-QImage iconSmall107();          // 16 x 16, 16 colours: the same, small
-QImage iconSmall108();          // 16 x 16, 16 colours: the small caption icon, the minibus alone
-QImage mapCursor130();          // 32 x 32, black, white and transparent: crosshair, bracket, "От"
-QImage destinationCursor131();  // the same with "До"
-QImage splash143();             // 472 x 311, 256 colours: the splash picture
-QImage aboutPicture133();       // 205 x 171, 16 colours: a minibus at its stop
-QImage aboutPicture136();       // 99 x 136, true colour: the printed route guide
-QImage aboutPicture138();       // 111 x 57, 256 colours: the Korvane sign
-QImage aboutPicture140();       // 227 x 203, true colour: a corner of the route map
-QImage helpTripPicture();       // a trip as Korvane draws it after the second click
+// The language of the words a picture carries. The Russian pictures are the originals; the
+// English ones are the same drawings with the words translated.
+enum class Lettering { russian, english };
+
+QImage programIconLarge();  // 32 x 32, 16 colours: the map window's icon, a minibus on a map
+QImage programIconSmall();  // 16 x 16, 16 colours: the same, small
+QImage minibusIconSmall();  // 16 x 16, 16 colours: the small caption icon, the minibus alone
+// 32 x 32, black, white and transparent: crosshair, bracket and "От" ("From").
+QImage startCursor(Lettering lettering);
+QImage destinationCursor(Lettering lettering);  // the same with "До" ("To")
+QImage splashPicture(Lettering lettering);      // 472 x 311, 256 colours: the splash picture
+QImage aboutMinibusStop();                      // 205 x 171, 16 colours: a minibus at its stop
+QImage aboutRouteGuide(Lettering lettering);    // 99 x 136, true colour: the printed route guide
+QImage aboutSign(Lettering lettering);          // 111 x 57, 256 colours: the Korvane sign
+QImage aboutRouteMap();                         // 227 x 203, true colour: a corner of the route map
+QImage helpTripPicture();                       // a trip as Korvane draws it after the second click
 QImage helpChosenTripPicture();  // the same trip chosen in the route list, with its route
 
 struct Picture {
-    QString fileName;  // path within resources/, e.g. "pictures/cursor130.png"
+    QString fileName;  // path within resources/, e.g. "pictures/start-cursor.png"
     QImage image;
 };
 
-// Every picture with its file name, in a fixed order.
+// Every picture with its file name, in a fixed order. A picture with words has an English
+// version of the same name in pictures/en/, which the interface shows when it speaks English.
 std::vector<Picture> allPictures();
 
 // The program's desktop name (its reverse-DNS application id), which names the desktop entry,

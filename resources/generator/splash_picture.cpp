@@ -49,7 +49,8 @@ void drawCrescent(QPainter& painter, int cx, int cy, int r, int dx, int dy, cons
 
 }  // namespace
 
-QImage splash143() {
+QImage splashPicture(Lettering lettering) {
+    const bool english = lettering == Lettering::english;
     QImage image = newCanvas(kWidth, kHeight, Qt::black);
     QPainter painter(&image);
     preparePainter(painter);
@@ -66,8 +67,9 @@ QImage splash143() {
     const QString title = QStringLiteral("KORVANE");
     drawPixelTextCentred(painter, kWidth / 2 + 4, 26, title, 7, QColor(0, 0, 51));
     drawPixelTextCentred(painter, kWidth / 2, 22, title, 7, QColor(255, 204, 0));
-    drawPixelTextCentred(painter, kWidth / 2 + 2, 88, u"СПРАВОЧНИК МАРШРУТОК", 2, QColor(0, 0, 51));
-    drawPixelTextCentred(painter, kWidth / 2, 86, u"СПРАВОЧНИК МАРШРУТОК", 2, Qt::white);
+    const QStringView guide = english ? u"MINIBUS ROUTE GUIDE" : u"СПРАВОЧНИК МАРШРУТОК";
+    drawPixelTextCentred(painter, kWidth / 2 + 2, 88, guide, 2, QColor(0, 0, 51));
+    drawPixelTextCentred(painter, kWidth / 2, 86, guide, 2, Qt::white);
 
     // Pavement, road and the minibus on it.
     painter.fillRect(0, kHorizon, kWidth, 7, QColor(153, 153, 153));
@@ -93,7 +95,8 @@ QImage splash143() {
     // (the splash window writes its text over it).
     painter.fillRect(0, 263, kWidth, kHeight - 263, QColor(40, 40, 40));
     painter.fillRect(0, 263, kWidth, 2, QColor(120, 120, 120));
-    drawPixelText(painter, 14, 280, u"ОТ ДОМА ДО ЦЕЛИ", 2, QColor(255, 204, 0));
+    drawPixelText(painter, 14, 280, english ? u"FROM DOOR TO DOOR" : u"ОТ ДОМА ДО ЦЕЛИ", 2,
+                  QColor(255, 204, 0));
     painter.fillRect(284, 266, 188, 26, QColor(204, 204, 204));
     painter.setPen(QColor(102, 102, 102));
     painter.drawRect(284, 266, 187, 25);

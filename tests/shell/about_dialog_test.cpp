@@ -33,14 +33,14 @@ TEST(AboutDialog, ControlsStandAtTheirTemplatePlaces) {
     };
     const Case cases[] = {
         {"noticeLine", Kind::Text, QRect(42, 11, 98, 8), nullptr},
-        {"picture133", Kind::Picture, QRect(4, 127, 104, 87), nullptr},
+        {"minibusStopPicture", Kind::Picture, QRect(4, 127, 104, 87), nullptr},
         {"thanksText", Kind::CentredText, QRect(8, 104, 94, 17),
          "Будем благодарны всем замечаниям и дополнениям"},
         {"guideText", Kind::CentredText, QRect(128, 48, 40, 51),
          "Носите справочник с собой! (продается в газетных киосках)"},
-        {"picture136", Kind::Picture, QRect(175, 41, 50, 68), nullptr},
-        {"picture138", Kind::Picture, QRect(169, 3, 56, 29), nullptr},
-        {"picture140", Kind::Picture, QRect(114, 112, 114, 102), nullptr},
+        {"routeGuidePicture", Kind::Picture, QRect(175, 41, 50, 68), nullptr},
+        {"signPicture", Kind::Picture, QRect(169, 3, 56, 29), nullptr},
+        {"routeMapPicture", Kind::Picture, QRect(114, 112, 114, 102), nullptr},
         {"updatesText", Kind::Text, QRect(5, 57, 114, 34), nullptr},
         {"developersTitle", Kind::Text, QRect(42, 20, 95, 9), "Разработчики:"},
         {"creditLine1", Kind::Text, QRect(42, 29, 95, 9), nullptr},
@@ -132,7 +132,7 @@ TEST(AboutDialog, ClosesOnAClickAnywhereOnEnterAndOnEsc) {
         };
     };
     const Case cases[] = {
-        {"click on a picture", clickOn("picture140"), true},
+        {"click on a picture", clickOn("routeMapPicture"), true},
         {"click on a text", clickOn("thanksText"), true},
         {"click on the frame", clickOn("guideFrame"), true},
         {"click on the icon", clickOn("programIcon"), true},
@@ -146,7 +146,7 @@ TEST(AboutDialog, ClosesOnAClickAnywhereOnEnterAndOnEsc) {
          [](AboutDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Enter, Qt::KeypadModifier); },
          true},
         {"Esc", [](AboutDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }, true},
-        {"right click", clickOn("picture140", Qt::RightButton), false},
+        {"right click", clickOn("routeMapPicture", Qt::RightButton), false},
         {"another key", [](AboutDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_A); }, false},
     };
     for (const Case& c : cases) {

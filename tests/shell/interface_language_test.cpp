@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QBitmap>
+#include <QCursor>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 
 #include "places/place_table.h"
 #include "shell/about_dialog.h"
+#include "shell/cursors.h"
 #include "shell/help_window.h"
 #include "shell/map_window.h"
 #include "shell/parameters_dialog.h"
@@ -159,7 +163,8 @@ struct Interface {
     std::string versionLine;  // the About window's, before the version
     std::string findPlaceholder;
     std::string noTrips;
-    std::string refusal;  // of the K2 field
+    std::string refusal;   // of the K2 field
+    const char* pictures;  // the folder of the pictures with words in the language
 };
 
 const Interface kRussian{
@@ -173,7 +178,8 @@ const Interface kRussian{
     "Найти место: название или его часть",
     "Мар\u00ADшру\u00ADтов не най\u00ADде\u00ADно — уве\u00ADличь\u00ADте "
     "«По\u00ADрог за\u00ADхва\u00ADта» в Па\u00ADра\u00ADмет\u00ADрах",
-    "«Порог захвата маршрута» (K2): нужно целое число от 1 до 2147483647."};
+    "«Порог захвата маршрута» (K2): нужно целое число от 1 до 2147483647.",
+    ":/pictures/"};
 
 const Interface kEnglish{
     {"&File [Print;Open City…;E&xit;]", "Routes", "Clear", "Parameters",
@@ -186,7 +192,45 @@ const Interface kEnglish{
     "Find a place: its name or part of it",
     "No routes found — in\u00ADcrease the “Cap\u00ADture thresh\u00ADold” in "
     "Pa\u00ADram\u00ADe\u00ADters",
-    "“Route capture threshold” (K2) must be a whole number from 1 to 2147483647."};
+    "“Route capture threshold” (K2) must be a whole number from 1 to 2147483647.",
+    ":/pictures/en/"};
+
+QImage imageOf(const QLabel* label) {
+    return label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage picture(const char* folder, const char* name) {
+    return QImage(QString::fromLatin1(folder) + QString::fromLatin1(name))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The pixels a cursor draws black, and those of the picture it was made from.
+QImage blackOf(const QCursor& cursor) {
+    return cursor.bitmap().toImage().convertToFormat(QImage::Format_Mono);
+}
+QImage blackOf(const QImage& picture) {
+    QImage black(picture.size(), QImage::Format_Mono);
+    black.setColorCount(2);
+    black.setColor(0, qRgb(255, 255, 255));
+    black.setColor(1, qRgb(0, 0, 0));
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            black.setPixel(x, y, qAlpha(pixel) != 0 && qGray(pixel) < 128 ? 1 : 0);
+        }
+    }
+    return black;
+}
+bool sameBlack(const QImage& a, const QImage& b) {
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if ((qGray(a.pixel(x, y)) < 128) != (qGray(b.pixel(x, y)) < 128)) {
+                return false;
+            }
+        }
+    }
+    return a.size() == b.size();
+}
 
 // Each window built while the locale's language is installed, as the program does at start.
 TEST(InterfaceTranslation, WindowsSpeakTheLanguageTheLocaleChooses) {
@@ -250,12 +294,26 @@ TEST(InterfaceTranslation, WindowsSpeakTheLanguageTheLocaleChooses) {
         EXPECT_EQ(splash.findChild<QLabel*>(QStringLiteral("versionText"))->text().toStdString(),
                   c.expected->splashLine);
         checkShown(splash, "the splash");
+        // The words inside the pictures speak the language too.
+        const char* const pictures = c.expected->pictures;
+        EXPECT_EQ(imageOf(splash.findChild<QLabel*>(QStringLiteral("splashPicture"))),
+                  picture(pictures, "splash.png"));
+        EXPECT_TRUE(
+            sameBlack(blackOf(mapCursor()), blackOf(picture(pictures, "start-cursor.png"))));
+        EXPECT_TRUE(sameBlack(blackOf(destinationCursor()),
+                              blackOf(picture(pictures, "destination-cursor.png"))));
 
         const AboutDialog about(window.get());
         EXPECT_TRUE(about.findChild<QLabel*>(QStringLiteral("versionLine"))
                         ->text()
                         .startsWith(QString::fromStdString(c.expected->versionLine)));
         checkShown(about, "the About window");
+        EXPECT_EQ(imageOf(about.findChild<QLabel*>(QStringLiteral("signPicture"))),
+                  picture(pictures, "about-sign.png"));
+        EXPECT_EQ(imageOf(about.findChild<QLabel*>(QStringLiteral("routeGuidePicture"))),
+                  picture(pictures, "about-route-guide.png"));
+        EXPECT_EQ(imageOf(about.findChild<QLabel*>(QStringLiteral("routeMapPicture"))),
+                  picture(":/pictures/", "about-route-map.png"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSet>
+#include <QStringList>
 
 using namespace korvane::pictures;
 
@@ -54,7 +55,7 @@ TEST(Pictures, DesktopIconFilesAreWhatTheDrawingsPaint) {
             << "differs from its drawing: run korvane-pictures on the resources folder";
     }
     // Enlarged pixel for pixel: each pixel of the drawing becomes a square of the same colour.
-    const QImage large = iconLarge107().convertToFormat(QImage::Format_ARGB32);
+    const QImage large = programIconLarge().convertToFormat(QImage::Format_ARGB32);
     const QImage biggest = desktopIcon(256).convertToFormat(QImage::Format_ARGB32);
     for (const QPoint at : {QPoint(0, 0), QPoint(11, 3), QPoint(20, 20), QPoint(31, 31)}) {
         for (const QPoint inside : {QPoint(0, 0), QPoint(7, 7), QPoint(3, 5)}) {
@@ -70,28 +71,48 @@ TEST(Pictures, HaveTheirSizesAndColourDepths) {
         int maxColours;  // 0: true colour
     };
     const Case cases[] = {
-        {":/pictures/icon107-32.png", QSize(32, 32), 16},
-        {":/pictures/icon107-16.png", QSize(16, 16), 16},
-        {":/pictures/icon108-16.png", QSize(16, 16), 16},
-        {":/pictures/cursor130.png", QSize(32, 32), 2},
-        {":/pictures/cursor131.png", QSize(32, 32), 2},
-        {":/pictures/splash143.png", QSize(472, 311), 256},
-        {":/pictures/about133.png", QSize(205, 171), 16},
-        {":/pictures/about136.png", QSize(99, 136), 0},
-        {":/pictures/about138.png", QSize(111, 57), 256},
-        {":/pictures/about140.png", QSize(227, 203), 0},
+        {":/pictures/program-icon-32.png", QSize(32, 32), 16},
+        {":/pictures/program-icon-16.png", QSize(16, 16), 16},
+        {":/pictures/minibus-icon-16.png", QSize(16, 16), 16},
+        {":/pictures/start-cursor.png", QSize(32, 32), 2},
+        {":/pictures/destination-cursor.png", QSize(32, 32), 2},
+        {":/pictures/splash.png", QSize(472, 311), 256},
+        {":/pictures/about-minibus-stop.png", QSize(205, 171), 16},
+        {":/pictures/about-route-guide.png", QSize(99, 136), 0},
+        {":/pictures/about-sign.png", QSize(111, 57), 256},
+        {":/pictures/about-route-map.png", QSize(227, 203), 0},
     };
+    int english = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.resource);
-        const QImage image{QString::fromLatin1(c.resource)};
-        ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.size(), c.size);
-        if (c.maxColours > 0) {
-            EXPECT_LE(distinctOpaqueColours(image), c.maxColours);
-        } else {
-            EXPECT_FALSE(image.hasAlphaChannel());
+        // A picture's English version, where it has one, stands in its place: the same size and
+        // depth, other words.
+        const QString resource = QString::fromLatin1(c.resource);
+        QStringList versions{resource};
+        const QString translated = QString(resource).replace(QStringLiteral(":/pictures/"),
+                                                             QStringLiteral(":/pictures/en/"));
+        if (QFile::exists(translated)) {
+            versions << translated;
+            ++english;
+        }
+        for (const QString& version : versions) {
+            SCOPED_TRACE(version.toStdString());
+            const QImage image{version};
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size(), c.size);
+            if (c.maxColours > 0) {
+                EXPECT_LE(distinctOpaqueColours(image), c.maxColours);
+            } else {
+                EXPECT_FALSE(image.hasAlphaChannel());
+            }
+        }
+        if (versions.size() == 2) {
+            EXPECT_NE(QImage(versions[0]).convertToFormat(QImage::Format_ARGB32),
+                      QImage(versions[1]).convertToFormat(QImage::Format_ARGB32))
+                << "the English version is the Russian picture";
         }
     }
+    // The two cursors, the splash picture, the guide's cover and the sign carry words.
+    EXPECT_EQ(english, 5);
 }
 
 }  // namespace
