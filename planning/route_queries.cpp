@@ -127,8 +127,8 @@ private:
     int32_t m_size = 0;
 };
 
-// The order in which the exchange sort leaves the slots of one score, slots 0 to size - 1 of it in
-// table order, when after slot j and before slot j + 1 (after the last: to the end of the
+// The order in which the exchange sort leaves the slots of one score s, slots 0 to size - 1 of it
+// in table order, when after slot j and before slot j + 1 (after the last: to the end of the
 // table) passed[j] slots of smaller scores stand: rank[j] is slot j's place among them.
 //
 // The slots of s form a queue: reading the table in order, a slot of s joins at the back, and a
@@ -171,8 +171,9 @@ void tiedOrder(const std::array<int16_t, kMaxRoutes>& passed, int32_t size,
 // decides the order of the slots of s is where they stand and where smaller scores stand, not
 // which smaller score stands where. A pass that starts at a smaller score moves no slot of s. One
 // that starts at a slot of s moves it to where the first smaller score after it stood, behind
-// the slots of s before that one. Either way, the first place of a smaller score is used up:
-// tiedOrder follows that.
+// the slots of s before that one. Either way the first place of a smaller score still to be
+// filled is used up: the slots of s before it are a queue whose front has gone to the back, and
+// those after it, up to the next such place, join the queue at the back. tiedOrder follows that.
 void sortFast(CandidateTable& table, int32_t count) {
     struct Scored {
         double score;
