@@ -189,11 +189,32 @@ void everySequence(int32_t count, const std::vector<int32_t>& choices, Visit vis
 // Small tables of each size: up to 7 slots every sequence of the first six values (among them 0
 // and -0) and not-a-number, so every pattern of ties with or without not-a-number; 7 and 8 slots
 // every weak order of them as well. Each on thresholds that show nothing, so that the slots show
-// the sort alone, and on ones that show some.
-class RankingPathsOnSmallTables : public ::testing::TestWithParam<int32_t> {};
+// the sort alone, and on ones that show some. The 7 and 8 slots come in slices by slot 0's
+// choice (for the sequences) or rank (for the weak orders), so that the slices run side by side.
+struct SmallTables {
+    int32_t count;
+    int32_t slice;  // kWhole, or which choice or rank of slot 0 this slice takes
+};
+constexpr int32_t kWhole = -1;
+
+std::vector<SmallTables> smallTables() {
+    std::vector<SmallTables> all;
+    for (int32_t count = 0; count <= 6; ++count) {
+        all.push_back({count, kWhole});
+    }
+    for (int32_t count = 7; count <= 8; ++count) {
+        for (int32_t slice = 0; slice < count; ++slice) {
+            all.push_back({count, slice});
+        }
+    }
+    return all;
+}
+
+class RankingPathsOnSmallTables : public ::testing::TestWithParam<SmallTables> {};
 
 TEST_P(RankingPathsOnSmallTables, EveryTiePattern) {
-    const int32_t count = GetParam();
+    const int32_t count = GetParam().count;
+    const int32_t slice = GetParam().slice;
     BothPaths paths;
     paths.start().count = count;
     for (int32_t k = 0; k < count; ++k) {
@@ -203,29 +224,44 @@ TEST_P(RankingPathsOnSmallTables, EveryTiePattern) {
     }
     const SearchSettings none = settingsWith(300, 0, 7, 9);
     const SearchSettings some = settingsWith(400, 20, 7, 9);  // values up to 4 pass K1
+    bool passing = true;
     const auto check = [&](const std::vector<int32_t>& values) {
+        if (!passing) {
+            return;
+        }
         for (int32_t k = 0; k < count; ++k) {
             paths.start().slots[k].score = smallScore(values[k], k);
         }
         paths.compare(none, count + 1);
         paths.compare(some, count + 1);
-        return !::testing::Test::HasFatalFailure();
+        passing = !::testing::Test::HasFatalFailure();
     };
-    bool passing = true;
     if (count <= 7) {
-        everySequence(
-            count, {0, 1, 2, 3, 4, 5, kNotANumber},
-            [&](const std::vector<int32_t>& values) { passing = passing && check(values); });
+        const std::vector<int32_t> choices = {0, 1, 2, 3, 4, 5, kNotANumber};
+        everySequence(count, choices, [&](const std::vector<int32_t>& values) {
+            if (slice == kWhole || values[0] == choices[slice]) {
+                check(values);
+            }
+        });
     }
-    if (count >= 7 && passing) {
-        const int64_t orders = everyWeakOrder(
-            count, [&](const std::vector<int32_t>& values) { passing = passing && check(values); });
+    if (count >= 7) {
+        const int64_t orders = everyWeakOrder(count, [&](const std::vector<int32_t>& values) {
+            if (values[0] == slice) {
+                check(values);
+            }
+        });
         // The number of weak orders of 7 and 8 things (ordered Bell numbers): none was missed.
         EXPECT_EQ(orders, count == 7 ? 47293 : 545835);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RankingPathsOnSmallTables, ::testing::Range(0, 9));
+INSTANTIATE_TEST_SUITE_P(Sizes, RankingPathsOnSmallTables, ::testing::ValuesIn(smallTables()),
+                         [](const ::testing::TestParamInfo<SmallTables>& tables) {
+                             return "Slots" + std::to_string(tables.param.count) +
+                                    (tables.param.slice == kWhole
+                                         ? std::string()
+                                         : "Slice" + std::to_string(tables.param.slice));
+                         });
 
 // Random tables of every size, their scores drawn in one of several styles.
 class RankingPathsOnRandomTables : public ::testing::TestWithParam<uint64_t> {};
