@@ -155,61 +155,18 @@ void tiedOrder(const std::array<int16_t, kMaxRoutes>& passed, int32_t size,
     }
 }
 
-// The exchange sort's result in n log n steps, with the slots moved once each instead of at
-// every exchange.
-//
-// A not-a-number score compares neither way with anything, so its slot takes part in no
-// exchange: it stays where it is, and the exchanges among the other slots are exactly those of
-// the exchange sort on them alone. Pass i of that sort carries the least score so far along the
-// slots from place i on: wherever it meets a strictly smaller one, the two change places. So it
-// leaves in place i the first of the least scores from there on, and the scores come out
-// ascending; what needs working out is the order among equal scores (equal values, or 0 and -0).
-//
-// Take the slots of one score s with those of smaller scores. A larger score that a pass moves
-// only takes a place that one of these or another larger score left, so their order among
-// themselves is, pass by pass, what the exchange sort on them alone gives. Among them, what
-// decides the order of the slots of s is where they stand and where smaller scores stand, not
-// which smaller score stands where. A pass that starts at a smaller score moves no slot of s. One
-// that starts at a slot of s moves it to where the first smaller score after it stood, behind
-// the slots of s before that one. Either way the first place of a smaller score still to be
-// filled is used up: the slots of s before it are a queue whose front has gone to the back, and
-// those after it, up to the next such place, join the queue at the back. tiedOrder follows that.
-void sortFast(CandidateTable& table, int32_t count) {
-    struct Scored {
-        double score;
-        int16_t place;  // among the slots with a score that compares, in table order
-    };
-    std::array<int16_t, kMaxRoutes> slotOf;  // those slots
-    std::array<Scored, kMaxRoutes> order;
-    int32_t placeCount = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        const double score = table.slots[k].score;
-        if (!std::isnan(score)) {
-            order[placeCount] = {score, static_cast<int16_t>(placeCount)};
-            slotOf[placeCount] = static_cast<int16_t>(k);
-            ++placeCount;
-        }
-    }
-    // Ascending score, and equal scores in table order.
-    std::sort(order.begin(), order.begin() + placeCount, [](const Scored& a, const Scored& b) {
-        return a.score < b.score || (a.score == b.score && a.place < b.place);
-    });
+// A slot with a score that compares, by its place among those slots in table order.
+struct Scored {
+    double score;
+    int16_t place;
+};
 
-    std::array<int16_t, kMaxRoutes> source;  // the slot that each slot receives
-    for (int32_t k = 0; k < count; ++k) {
-        source[k] = static_cast<int16_t>(k);
-    }
-    bool ties = false;
-    for (int32_t k = 1; k < placeCount && !ties; ++k) {
-        ties = order[k - 1].score == order[k].score;
-    }
-    if (!ties) {
-        for (int32_t k = 0; k < placeCount; ++k) {
-            source[slotOf[k]] = slotOf[order[k].place];
-        }
-        applyOrder(table, count, source);
-        return;
-    }
+// Where the slots go when some scores are equal: the slots of each score take its places in the
+// order tiedOrder finds. order holds placeCount of them by ascending score, equal scores in table
+// order; slotOf gives the slot at each place.
+void sourcesWithTies(const std::array<Scored, kMaxRoutes>& order, int32_t placeCount,
+                     const std::array<int16_t, kMaxRoutes>& slotOf,
+                     std::array<int16_t, kMaxRoutes>& source) {
     PlaceCounter smaller;  // the places of the scores ordered so far: all smaller than the next
     smaller.clear(placeCount);
     PlaceCounter ring;
@@ -240,6 +197,58 @@ void sortFast(CandidateTable& table, int32_t count) {
             smaller.mark(order[first + j].place);
         }
         first = end;
+    }
+}
+
+// The exchange sort's result in n log n steps, with the slots moved once each instead of at
+// every exchange.
+//
+// A not-a-number score compares neither way with anything, so its slot takes part in no
+// exchange: it stays where it is, and the exchanges among the other slots are exactly those of
+// the exchange sort on them alone. Pass i of that sort carries the least score so far along the
+// slots from place i on: wherever it meets a strictly smaller one, the two change places. So it
+// leaves in place i the first of the least scores from there on, and the scores come out
+// ascending; what needs working out is the order among equal scores (equal values, or 0 and -0).
+//
+// Take the slots of one score s with those of smaller scores. A larger score that a pass moves
+// only takes a place that one of these or another larger score left, so their order among
+// themselves is, pass by pass, what the exchange sort on them alone gives. Among them, what
+// decides the order of the slots of s is where they stand and where smaller scores stand, not
+// which smaller score stands where. A pass that starts at a smaller score moves no slot of s. One
+// that starts at a slot of s moves it to where the first smaller score after it stood, behind
+// the slots of s before that one. Either way the first place of a smaller score still to be
+// filled is used up: the slots of s before it are a queue whose front has gone to the back, and
+// those after it, up to the next such place, join the queue at the back. tiedOrder follows that.
+void sortFast(CandidateTable& table, int32_t count) {
+    std::array<int16_t, kMaxRoutes> slotOf;  // the slots with a score that compares
+    std::array<Scored, kMaxRoutes> order;
+    int32_t placeCount = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const double score = table.slots[k].score;
+        if (!std::isnan(score)) {
+            order[placeCount] = {score, static_cast<int16_t>(placeCount)};
+            slotOf[placeCount] = static_cast<int16_t>(k);
+            ++placeCount;
+        }
+    }
+    // Ascending score, and equal scores in table order.
+    std::sort(order.begin(), order.begin() + placeCount, [](const Scored& a, const Scored& b) {
+        return a.score < b.score || (a.score == b.score && a.place < b.place);
+    });
+    std::array<int16_t, kMaxRoutes> source;  // the slot that each slot receives
+    for (int32_t k = 0; k < count; ++k) {
+        source[k] = static_cast<int16_t>(k);
+    }
+    bool ties = false;
+    for (int32_t k = 1; k < placeCount && !ties; ++k) {
+        ties = order[k - 1].score == order[k].score;
+    }
+    if (ties) {
+        sourcesWithTies(order, placeCount, slotOf, source);
+    } else {
+        for (int32_t k = 0; k < placeCount; ++k) {
+            source[slotOf[k]] = slotOf[order[k].place];
+        }
     }
     applyOrder(table, count, source);
 }
