@@ -107,8 +107,10 @@ void benchRankAfterSearch(benchmark::State& state, const BenchTable* table) {
     state.SetItemsProcessed(state.iterations() * searched->count);
 }
 
-// The sort's worst case: all 800 slots hold candidates, in seeded random order of score.
-void benchRankFullTable(benchmark::State& state) {
+// All 800 slots hold candidates, in seeded random order of score, some of them equal (the
+// exchange sort's worst case); with tied, the scores are only two, mixed at random, so that two
+// groups of 400 equal scores are ordered.
+void benchRankFullTable(benchmark::State& state, bool tied) {
     const SearchSettings settings = benchSettings();
     auto full = std::make_unique<CandidateTable>();
     std::mt19937_64 engine(11);
@@ -116,7 +118,7 @@ void benchRankFullTable(benchmark::State& state) {
         TripCandidate& slot = full->slots[k];
         slot.routeIndex = k;
         slot.routeNumber = 1 + k % kMaxRouteNumber;
-        slot.score = static_cast<double>(engine() % 4000) / 1000.0;
+        slot.score = static_cast<double>(engine() % (tied ? 2 : 4000)) / 1000.0;
         slot.boarding.walk = static_cast<double>(engine() % 300);
         slot.alighting.walk = static_cast<double>(engine() % 300);
     }
@@ -170,7 +172,9 @@ int main(int argc, char** argv) {
     }
     const BenchTable hostile = makeBenchTable("hostile", makeHostileRoutes(), 7, 16, true);
     registerFor(hostile, false);
-    benchmark::RegisterBenchmark("RankAndShowTrips/full800", benchRankFullTable)
+    benchmark::RegisterBenchmark("RankAndShowTrips/full800", benchRankFullTable, false)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("RankAndShowTrips/tied800", benchRankFullTable, true)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -73,48 +74,180 @@ void applyOrder(CandidateTable& table, int32_t count,
     }
 }
 
-// The exchange sort's result with the slots moved once each instead of at every exchange.
+// Counts over places 0 to size - 1 of a group or of the table (a Fenwick tree): which places
+// are marked, how many before a given one, and the n-th marked place.
+class PlaceCounter {
+public:
+    // No place marked.
+    void clear(int32_t size) {
+        m_size = size;
+        std::fill(m_tree.begin(), m_tree.begin() + size + 1, int16_t{0});
+    }
+    // Every place marked.
+    void fill(int32_t size) {
+        m_size = size;
+        m_tree[0] = 0;
+        for (int32_t node = 1; node <= size; ++node) {
+            m_tree[node] = static_cast<int16_t>(node & -node);
+        }
+    }
+    void mark(int32_t place) {
+        for (int32_t node = place + 1; node <= m_size; node += node & -node) {
+            ++m_tree[node];
+        }
+    }
+    // Marked places before place.
+    int32_t before(int32_t place) const {
+        int32_t sum = 0;
+        for (int32_t node = place; node > 0; node -= node & -node) {
+            sum += m_tree[node];
+        }
+        return sum;
+    }
+    // Unmarks the marked place that has n marked places before it, and returns it. The nodes
+    // that count it are those the search does not step past: they lose it on the way down.
+    int32_t takeNth(int32_t n) {
+        int32_t node = 0;
+        for (int32_t step = std::bit_floor(static_cast<uint32_t>(m_size)); step > 0; step /= 2) {
+            const int32_t next = node + step;
+            if (next > m_size) {
+                continue;
+            }
+            const int32_t below = m_tree[next];
+            const bool onwards = below <= n;
+            m_tree[next] = static_cast<int16_t>(below - (onwards ? 0 : 1));
+            node = onwards ? next : node;
+            n = onwards ? n - below : n;
+        }
+        return node;
+    }
+
+private:
+    std::array<int16_t, kMaxRoutes + 1> m_tree{};
+    int32_t m_size = 0;
+};
+
+// The order in which the exchange sort leaves the slots of one score s, slots 0 to size - 1 of it
+// in table order, when after slot j and before slot j + 1 (after the last: to the end of the
+// table) passed[j] slots of smaller scores stand: rank[j] is slot j's place among them.
+//
+// The slots of s form a queue: reading the table in order, a slot of s joins at the back, and a
+// smaller score, once the queue holds a slot, sends the slot at the front to the back. The queue
+// in the end, front to back, is their order. It is kept here as a ring with a front: a slot
+// joins just before the front, a smaller score moves the front one on. The ring is then rebuilt
+// from the last slot to the first, each taking the free place it joined at.
+void tiedOrder(const std::array<int16_t, kMaxRoutes>& passed, int32_t size,
+               std::array<int16_t, kMaxRoutes>& rank, PlaceCounter& ring) {
+    std::array<int16_t, kMaxRoutes> joinedAt;  // slot j's place in the ring of slots 0 to j
+    int32_t front = 0;
+    for (int32_t j = 0; j < size; ++j) {
+        joinedAt[j] = static_cast<int16_t>(front);
+        // Joining before the front moves the front one place on, except in an empty ring.
+        front = front + (j == 0 ? 0 : 1) + passed[j];
+        if (front > j) {
+            front %= j + 1;
+        }
+    }
+    ring.fill(size);
+    for (int32_t j = size - 1; j >= 0; --j) {
+        const int32_t place = ring.takeNth(joinedAt[j]);
+        rank[j] = static_cast<int16_t>((place - front + size) % size);
+    }
+}
+
+// A slot with a score that compares, by its place among those slots in table order.
+struct Scored {
+    double score;
+    int16_t place;
+};
+
+// Where the slots go when some scores are equal: the slots of each score take its places in the
+// order tiedOrder finds. order holds placeCount of them by ascending score, equal scores in table
+// order; slotOf gives the slot at each place.
+void sourcesWithTies(const std::array<Scored, kMaxRoutes>& order, int32_t placeCount,
+                     const std::array<int16_t, kMaxRoutes>& slotOf,
+                     std::array<int16_t, kMaxRoutes>& source) {
+    PlaceCounter smaller;  // the places of the scores ordered so far: all smaller than the next
+    smaller.clear(placeCount);
+    PlaceCounter ring;
+    std::array<int16_t, kMaxRoutes> passed;
+    std::array<int16_t, kMaxRoutes> rank;
+    for (int32_t first = 0; first < placeCount;) {
+        int32_t end = first + 1;
+        while (end < placeCount && order[end].score == order[first].score) {
+            ++end;
+        }
+        const int32_t size = end - first;
+        if (size > 1) {
+            // Smaller scores between slot j of this score and the next one, or after the last:
+            // those before the next one (all of them, for the last) less those before slot j.
+            int32_t before = smaller.before(order[first].place);
+            for (int32_t j = 0; j < size; ++j) {
+                const int32_t beforeNext =
+                    j + 1 < size ? smaller.before(order[first + j + 1].place) : first;
+                passed[j] = static_cast<int16_t>(beforeNext - before);
+                before = beforeNext;
+            }
+            tiedOrder(passed, size, rank, ring);
+        } else {
+            rank[0] = 0;
+        }
+        for (int32_t j = 0; j < size; ++j) {
+            source[slotOf[first + rank[j]]] = slotOf[order[first + j].place];
+            smaller.mark(order[first + j].place);
+        }
+        first = end;
+    }
+}
+
+// The exchange sort's result in n log n steps, with the slots moved once each instead of at
+// every exchange.
 //
 // A not-a-number score compares neither way with anything, so its slot takes part in no
 // exchange: it stays where it is, and the exchanges among the other slots are exactly those of
-// the exchange sort on them alone. That sort leaves in each place the least of the scores from
-// there on, so when no two of those scores compare equal its result is their ascending order,
-// found in n log n comparisons. When two do (equal scores, or 0 and -0), the order among them
-// depends on the exchanges: they are made on the scores and slot numbers alone, exactly as the
-// exchange sort makes them on the slots.
+// the exchange sort on them alone. Pass i of that sort carries the least score so far along the
+// slots from place i on: wherever it meets a strictly smaller one, the two change places. So it
+// leaves in place i the first of the least scores from there on, and the scores come out
+// ascending; what needs working out is the order among equal scores (equal values, or 0 and -0).
+//
+// Take the slots of one score s with those of smaller scores. A larger score that a pass moves
+// only takes a place that one of these or another larger score left, so their order among
+// themselves is, pass by pass, what the exchange sort on them alone gives. Among them, what
+// decides the order of the slots of s is where they stand and where smaller scores stand, not
+// which smaller score stands where. A pass that starts at a smaller score moves no slot of s. One
+// that starts at a slot of s moves it to where the first smaller score after it stood, behind
+// the slots of s before that one. Either way the first place of a smaller score still to be
+// filled is used up: the slots of s before it are a queue whose front has gone to the back, and
+// those after it, up to the next such place, join the queue at the back. tiedOrder follows that.
 void sortFast(CandidateTable& table, int32_t count) {
-    std::array<int16_t, kMaxRoutes> source;  // the slot that each place receives
-    std::array<int16_t, kMaxRoutes> places;  // slots with a score that compares, in table order
+    std::array<int16_t, kMaxRoutes> slotOf;  // the slots with a score that compares
+    std::array<Scored, kMaxRoutes> order;
     int32_t placeCount = 0;
     for (int32_t k = 0; k < count; ++k) {
-        source[k] = static_cast<int16_t>(k);
-        if (!std::isnan(table.slots[k].score)) {
-            places[placeCount++] = static_cast<int16_t>(k);
+        const double score = table.slots[k].score;
+        if (!std::isnan(score)) {
+            order[placeCount] = {score, static_cast<int16_t>(placeCount)};
+            slotOf[placeCount] = static_cast<int16_t>(k);
+            ++placeCount;
         }
     }
-    std::array<int16_t, kMaxRoutes> order = places;  // the same slots by ascending score
-    std::sort(order.begin(), order.begin() + placeCount,
-              [&](int16_t a, int16_t b) { return table.slots[a].score < table.slots[b].score; });
+    // Ascending score, and equal scores in table order.
+    std::sort(order.begin(), order.begin() + placeCount, [](const Scored& a, const Scored& b) {
+        return a.score < b.score || (a.score == b.score && a.place < b.place);
+    });
+    std::array<int16_t, kMaxRoutes> source;  // the slot that each slot receives
+    for (int32_t k = 0; k < count; ++k) {
+        source[k] = static_cast<int16_t>(k);
+    }
     bool ties = false;
     for (int32_t k = 1; k < placeCount && !ties; ++k) {
-        ties = table.slots[order[k - 1]].score == table.slots[order[k]].score;
+        ties = order[k - 1].score == order[k].score;
     }
-    if (!ties) {
-        for (int32_t k = 0; k < placeCount; ++k) {
-            source[places[k]] = order[k];
-        }
+    if (ties) {
+        sourcesWithTies(order, placeCount, slotOf, source);
     } else {
-        std::array<double, kMaxRoutes> score;
-        for (int32_t k = 0; k < count; ++k) {
-            score[k] = table.slots[k].score;
-        }
-        for (int32_t i = 0; i <= count - 2; ++i) {
-            for (int32_t j = i + 1; j <= count - 1; ++j) {
-                if (score[i] > score[j]) {
-                    std::swap(score[i], score[j]);
-                    std::swap(source[i], source[j]);
-                }
-            }
+        for (int32_t k = 0; k < placeCount; ++k) {
+            source[slotOf[k]] = slotOf[order[k].place];
         }
     }
     applyOrder(table, count, source);

@@ -82,6 +82,26 @@ TEST(RankAndShowTrips, SortsByExchangeAndShowsThePassing) {
          {2, 1, 0},
          3,
          shownTranscript({2, 1, 0})},
+        // Equal scores as a queue in table order, each smaller score after the first of them
+        // sending the front one to the back: 0 | 1 turns it, 0 2 3 | 4 and 5 turn it twice,
+        // 3 0 2 6.
+        {"equal scores turned by smaller ones",
+         {candidate(0, 3.0), candidate(1, 1.0), candidate(2, 3.0), candidate(3, 3.0),
+          candidate(4, 1.0), candidate(5, 2.0), candidate(6, 3.0)},
+         10000,
+         40,
+         {1, 4, 5, 3, 0, 2, 6},
+         7,
+         shownTranscript({1, 4, 5, 3, 0, 2, 6})},
+        // Four smaller scores turn a queue of three: 1 2 0.
+        {"a queue turned more than once round",
+         {candidate(0, 5.0), candidate(1, 5.0), candidate(2, 5.0), candidate(3, 1.0),
+          candidate(4, 1.0), candidate(5, 1.0), candidate(6, 1.0)},
+         10000,
+         40,
+         {3, 4, 5, 6, 1, 2, 0},
+         7,
+         shownTranscript({3, 4, 5, 6, 1, 2, 0})},
         // A not-a-number never compares greater, nor anything greater than it: it stays first.
         {"not-a-number stays",
          {candidate(0, kNaN), candidate(1, 1.0), candidate(2, 0.5)},
