@@ -1,18 +1,29 @@
 #include "cli/command_table.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "cli/change_command.h"
 #include "cli/check_command.h"
 #include "cli/explain_command.h"
 #include "cli/gtfs_command.h"
-#include "cli/map_command.h"
+#include "cli/map_tools.h"
 #include "cli/places_command.h"
 #include "cli/planning_commands.h"
-#include "cli/render_command.h"
 #include "cli/route_text_commands.h"
 
 namespace korvane::cli {
 
 namespace {
+
+// The map's own commands are the session's map tools: this table names them without linking
+// what they need.
+template <CommandFunction MapTools::*tool>
+int runWithMapTools(CliSession& session, std::span<const std::string> args, std::ostream& out,
+                    std::ostream& err) {
+    assert(session.mapTools != nullptr);
+    return (session.mapTools->*tool)(session, args, out, err);
+}
 
 // The one place that knows every command: --help lists them in this order, the dispatch and
 // batch look them up here.
@@ -84,7 +95,8 @@ constexpr Command kCommands[] = {
      "when it is above 400, a file cut short or with bytes the reader never reads, and with\n"
      "--map the map's own check and points outside the map. One JSON line per finding, then a\n"
      "summary line; exit code 0 when there is nothing to report, 1 otherwise.",
-     "korvane-cli --routes Bus.tx2 check --map ff1.dat", false, runCheckCommand},
+     "korvane-cli --routes Bus.tx2 check --map ff1.dat", false, runCheckCommand,
+     MapUse::withMapOption},
     {"render", "render (trip SX SY DX DY|zone X Y|route R) --out FILE.png [--crop] [--scale N]",
      "Draws what the window shows after that query into a PNG file: the map (ff1.dat, or\n"
      "--map FILE) with the trips or routes in the program's pens and order, and circles around\n"
@@ -98,12 +110,12 @@ constexpr Command kCommands[] = {
      "stays). Prints file, left, top, width, height, scale and the route list's lines (for\n"
      "route: record and number).",
      "korvane-cli render trip 386 628 955 796 --out trip.png --crop --scale 2", false,
-     runRenderCommand},
+     runWithMapTools<&MapTools::render>, MapUse::always},
     {"map", "map FILE",
      "Loads a map image file (ff1.dat) as the program does and prints width, height,\n"
      "bitsPerPixel, compression, bfOffBits and paletteEntries; a file the program would refuse\n"
      "gives the reason on standard error and exit code 1.",
-     "korvane-cli map ff1.dat", false, runMapCommand},
+     "korvane-cli map ff1.dat", false, runWithMapTools<&MapTools::map>, MapUse::always},
     {"batch", "batch",
      "Reads the commands table, settings, capture, trip, zone, routes, change, explain and\n"
      "places from standard input, one a line, words separated by blanks, and prints one JSON\n"
@@ -122,15 +134,34 @@ constexpr Command kCommands[] = {
      "most 800 routes, and with --map every point inside that map (loaded as the program\n"
      "does). On any fault each is listed as TEXT:LINE: on standard error, the exit code is 1\n"
      "and OUT is left as it was; otherwise OUT is replaced whole and nothing is printed.",
-     "korvane-cli import routes.txt Bus.tx2 --map ff1.dat", false, runImportCommand},
+     "korvane-cli import routes.txt Bus.tx2 --map ff1.dat", false, runImportCommand,
+     MapUse::withMapOption},
     {"gtfs", kGtfsSynopsis, kGtfsSummary, "korvane-cli gtfs GTFS_Accra.zip accra", false,
-     runGtfsCommand},
+     runWithMapTools<&MapTools::gtfs>, MapUse::always},
 };
+
+// A line of batch runs in the process that reads the batch, whichever that is: none may need
+// the map tools.
+static_assert(std::none_of(std::begin(kCommands), std::end(kCommands), [](const Command& command) {
+    return command.inBatch && command.mapUse != MapUse::none;
+}));
 
 }  // namespace
 
 std::span<const Command> commandTable() {
     return kCommands;
+}
+
+bool needsMapTools(const Command& command, std::span<const std::string> args) {
+    switch (command.mapUse) {
+        case MapUse::none:
+            return false;
+        case MapUse::always:
+            return true;
+        case MapUse::withMapOption:
+            return std::find(args.begin(), args.end(), "--map") != args.end();
+    }
+    return true;
 }
 
 const Command* findCommand(std::string_view name) {

@@ -20,6 +20,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;    // the operation (or a batch line) failed
 inline constexpr int kExitBadUsage = 2;  // bad arguments: a message on standard error only
 
+struct MapTools;
+
 // What one run of the command line works on: loaded once, then shared by every command of the
 // run, the way the running program keeps its planning state for its whole life.
 struct CliSession {
@@ -29,6 +31,9 @@ struct CliSession {
     std::ostream* progress = nullptr;  // standard error as the command runs, for long ones
     planning::PlanningPath path =
         planning::PlanningPath::fast;  // --literal: every sample, the reference
+    // The commands that load or draw the map (map_tools.h); set whenever a command that needs
+    // them runs, null in korvane-cli itself, which hands such a command to its helper.
+    const MapTools* mapTools = nullptr;
 };
 
 // A command gets the words after its name. It checks them all before it writes anything, writes
@@ -37,6 +42,10 @@ struct CliSession {
 using CommandFunction = int (*)(CliSession& session, std::span<const std::string> args,
                                 std::ostream& out, std::ostream& err);
 
+// Whether a command needs the map tools (map_tools.h): never, always, or when one of its
+// arguments is --map.
+enum class MapUse { none, always, withMapOption };
+
 struct Command {
     std::string_view name;
     std::string_view synopsis;  // "capture R QX QY MODE"
@@ -44,7 +53,11 @@ struct Command {
     std::string_view example;   // one invocation, for --help
     bool inBatch;               // may be a line of batch
     CommandFunction run;
+    MapUse mapUse = MapUse::none;
 };
+
+// Whether the command, given these words after its name, needs the map tools.
+bool needsMapTools(const Command& command, std::span<const std::string> args);
 
 // Every command, in the order --help lists them. A new command is one function and one row.
 std::span<const Command> commandTable();

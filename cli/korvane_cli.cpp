@@ -100,8 +100,8 @@ std::string helpText() {
     return text;
 }
 
-int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-           std::ostream& err) {
+int runCliWith(const MapToolsAccess& access, const std::vector<std::string>& args, std::istream& in,
+               std::ostream& out, std::ostream& err) {
     QStringList words;
     words.append(QString::fromUtf8(kProgram.data(), static_cast<qsizetype>(kProgram.size())));
     for (size_t i = 1; i < args.size(); ++i) {
@@ -159,6 +159,19 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         reportTo(err, "unknown command " + quotedWord(name) + "; see korvane-cli --help\n");
         return kExitBadUsage;
     }
+    std::vector<std::string> commandArgs;
+    for (qsizetype i = 1; i < positional.size(); ++i) {
+        commandArgs.push_back(fromQString(positional[i]));
+    }
+    // Without the map tools the whole command line goes to the program that has them, which
+    // parses it again and gives the same answers, messages and exit code for everything this run
+    // has not looked at yet; nothing has been read or written so far.
+    if (access.tools == nullptr && needsMapTools(*command, commandArgs)) {
+        std::ostringstream messages;
+        const int code = access.handOver(command->name, args, messages);
+        reportTo(err, messages.str());
+        return code;
+    }
 
     auto session = std::make_unique<CliSession>();
     session->routesFile = parser.isSet(routesOption)
@@ -192,11 +205,8 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     session->input = &in;
     session->path = parser.isSet(literalOption) ? PlanningPath::literal : PlanningPath::fast;
     session->progress = &err;
+    session->mapTools = access.tools;
 
-    std::vector<std::string> commandArgs;
-    for (qsizetype i = 1; i < positional.size(); ++i) {
-        commandArgs.push_back(fromQString(positional[i]));
-    }
     std::ostringstream messages;
     const int code = command->run(*session, commandArgs, out, messages);
     reportTo(err, messages.str());
