@@ -10,8 +10,8 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/command_tools.h"
 #include "cli/json_writer.h"
-#include "cli/map_tools.h"
 #include "files/regular_file.h"
 #include "routes/route_table.h"
 

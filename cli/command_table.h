@@ -20,6 +20,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;    // the operation (or a batch line) failed
 inline constexpr int kExitBadUsage = 2;  // bad arguments: a message on standard error only
 
+struct PlaceTools;
 struct MapTools;
 
 // What one run of the command line works on: loaded once, then shared by every command of the
@@ -31,8 +32,10 @@ struct CliSession {
     std::ostream* progress = nullptr;  // standard error as the command runs, for long ones
     planning::PlanningPath path =
         planning::PlanningPath::fast;  // --literal: every sample, the reference
-    // The commands that load or draw the map (map_tools.h); set whenever a command that needs
-    // them runs, null in korvane-cli itself, which hands such a command to its helper.
+    // The commands that need more than the planning's plain C++ (command_tools.h): set whenever
+    // a command that needs them runs; null in a program that lacks them, which hands such a
+    // command to a helper program.
+    const PlaceTools* placeTools = nullptr;
     const MapTools* mapTools = nullptr;
 };
 
@@ -42,9 +45,13 @@ struct CliSession {
 using CommandFunction = int (*)(CliSession& session, std::span<const std::string> args,
                                 std::ostream& out, std::ostream& err);
 
-// Whether a command needs the map tools (map_tools.h): never, always, or when one of its
-// arguments is --map.
-enum class MapUse { none, always, withMapOption };
+// What a command needs beyond the planning's plain C++ (command_tools.h).
+enum class Needs {
+    nothing,
+    unicode,        // the place tools: places, and batch, whose lines may be places
+    map,            // the map tools
+    mapWithOption,  // the map tools when one of its arguments is --map, otherwise nothing
+};
 
 struct Command {
     std::string_view name;
@@ -53,11 +60,11 @@ struct Command {
     std::string_view example;   // one invocation, for --help
     bool inBatch;               // may be a line of batch
     CommandFunction run;
-    MapUse mapUse = MapUse::none;
+    Needs needs = Needs::nothing;
 };
 
-// Whether the command, given these words after its name, needs the map tools.
-bool needsMapTools(const Command& command, std::span<const std::string> args);
+// What the command needs given these words after its name: Needs::nothing, unicode or map.
+Needs needsOf(const Command& command, std::span<const std::string> args);
 
 // Every command, in the order --help lists them. A new command is one function and one row.
 std::span<const Command> commandTable();

@@ -3,17 +3,19 @@
 #include <vector>
 
 #include "cli/korvane_cli.h"
-#include "cli/map_helper.h"
 
-using korvane::cli::handOverToMapHelper;
-using korvane::cli::MapToolsAccess;
+#ifndef KORVANE_HELPER_FOLDER
+#error "KORVANE_HELPER_FOLDER names the helper programs' folder relative to korvane-cli's"
+#endif
+
+using korvane::cli::CliTools;
 using korvane::cli::runCliWith;
 
-// korvane-cli: the planning in this process, the map's commands through the helper program, so
-// that a query starts without loading what only the map needs.
+// korvane-cli: the planning in this process, and the commands that need more (the places, the
+// map) through the helper programs, so that a query starts without loading what only they need.
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv, argv + argc);
-    return runCliWith(MapToolsAccess{nullptr, handOverToMapHelper}, args, std::cin, std::cout,
+    return runCliWith(CliTools{nullptr, nullptr, KORVANE_HELPER_FOLDER}, args, std::cin, std::cout,
                       std::cerr);
 }

@@ -6,8 +6,8 @@
 
 using korvane::cli::runCli;
 
-// korvane-cli's helper program: the whole command line with every command in this process.
-// korvane-cli starts it for the commands that need the map tools, with the same arguments.
+// korvane-cli's helper for the map's commands: the whole command line with every command in this
+// process.
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv, argv + argc);

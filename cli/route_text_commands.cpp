@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/map_tools.h"
+#include "cli/command_tools.h"
 #include "routes/route_text.h"
 
 namespace korvane::cli {

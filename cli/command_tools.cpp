@@ -1,4 +1,4 @@
-#include "cli/map_tools.h"
+#include "cli/command_tools.h"
 
 #include "cli/gtfs_command.h"
 #include "cli/korvane_cli.h"
@@ -26,13 +26,17 @@ Result<MapSize> loadMapSize(const std::filesystem::path& file) {
     return MapSize{map.width, map.height};
 }
 
-constexpr MapTools kMapTools = {runRenderCommand, runMapCommand, runGtfsCommand, loadMapSize};
-
 }  // namespace
+
+const MapTools& mapTools() {
+    static constexpr MapTools kMapTools = {runRenderCommand, runMapCommand, runGtfsCommand,
+                                           loadMapSize};
+    return kMapTools;
+}
 
 int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
            std::ostream& err) {
-    return runCliWith(MapToolsAccess{&kMapTools, nullptr}, args, in, out, err);
+    return runCliWith(CliTools{&placeTools(), &mapTools(), {}}, args, in, out, err);
 }
 
 }  // namespace korvane::cli
