@@ -1,28 +1,29 @@
 #include "cli/check_command.h"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <istream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
+#include "cli/command_tools.h"
 #include "cli/json_writer.h"
-#include "display/map_image.h"
 #include "files/regular_file.h"
 #include "routes/route_table.h"
 
 namespace korvane::cli {
 
-using display::loadMapImage;
-using display::MapImage;
-using display::MapLoadResult;
 using files::RegularFileBuffer;
+using files::Result;
 using routes::kMaxRouteNumber;
 using routes::kMaxRoutePoints;
 using routes::kMaxRoutes;
 using routes::loadRouteTable;
+using routes::MapSize;
 using routes::RouteRecord;
 using routes::RouteTable;
 
@@ -125,17 +126,18 @@ int runCheckCommand(CliSession& session, std::span<const std::string> args, std:
     const RouteTable& routes = *read.table;
     Findings findings(out);
 
-    std::unique_ptr<MapImage> map;
+    std::optional<MapSize> map;
     if (!mapFile.empty()) {
-        map = std::make_unique<MapImage>();
-        const MapLoadResult loaded = loadMapImage(*map, std::filesystem::path(mapFile));
-        if (!loaded.ok) {
+        assert(session.mapTools != nullptr);
+        const Result<MapSize> loaded = session.mapTools->loadMapSize(mapFile);
+        if (loaded) {
+            map = loaded.value();
+        } else {
             JsonWriter& json = findings.beginWithoutRecord();
             json.key("map").string(mapFile);
             json.key("problem").string("map-refused");
-            json.key("reason").string(loaded.reason);
+            json.key("reason").string(loaded.reason());
             findings.end();
-            map.reset();
         }
     }
 

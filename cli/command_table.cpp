@@ -1,18 +1,34 @@
 #include "cli/command_table.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "cli/change_command.h"
 #include "cli/check_command.h"
+#include "cli/command_tools.h"
 #include "cli/explain_command.h"
 #include "cli/gtfs_command.h"
-#include "cli/map_command.h"
-#include "cli/places_command.h"
 #include "cli/planning_commands.h"
-#include "cli/render_command.h"
 #include "cli/route_text_commands.h"
 
 namespace korvane::cli {
 
 namespace {
+
+// The commands of the tools run as the session's tools: this table names them without linking
+// what they need.
+int runWithPlaceTools(CliSession& session, std::span<const std::string> args, std::ostream& out,
+                      std::ostream& err) {
+    assert(session.placeTools != nullptr);
+    return session.placeTools->places(session, args, out, err);
+}
+
+template <CommandFunction MapTools::*tool>
+int runWithMapTools(CliSession& session, std::span<const std::string> args, std::ostream& out,
+                    std::ostream& err) {
+    assert(session.mapTools != nullptr);
+    return (session.mapTools->*tool)(session, args, out, err);
+}
 
 // The one place that knows every command: --help lists them in this order, the dispatch and
 // batch look them up here.
@@ -76,7 +92,7 @@ constexpr Command kCommands[] = {
      "The words after places make TEXT, one blank between two, so a name need not be quoted.\n"
      "Without places.csv, or with one that cannot be read, the reason goes to standard error\n"
      "and the exit code is 1.",
-     "korvane-cli places рынок", true, runPlacesCommand},
+     "korvane-cli places рынок", true, runWithPlaceTools, Needs::unicode},
     {"check", "check [--map FILE]",
      "Lints the route database without changing it: records with fewer than 2 points,\n"
      "repeated consecutive points, kinds other than 0 and 1, kind 1 records followed by one of\n"
@@ -84,7 +100,8 @@ constexpr Command kCommands[] = {
      "when it is above 400, a file cut short or with bytes the reader never reads, and with\n"
      "--map the map's own check and points outside the map. One JSON line per finding, then a\n"
      "summary line; exit code 0 when there is nothing to report, 1 otherwise.",
-     "korvane-cli --routes Bus.tx2 check --map ff1.dat", false, runCheckCommand},
+     "korvane-cli --routes Bus.tx2 check --map ff1.dat", false, runCheckCommand,
+     Needs::mapWithOption},
     {"render", "render (trip SX SY DX DY|zone X Y|route R) --out FILE.png [--crop] [--scale N]",
      "Draws what the window shows after that query into a PNG file: the map (ff1.dat, or\n"
      "--map FILE) with the trips or routes in the program's pens and order, and circles around\n"
@@ -98,19 +115,20 @@ constexpr Command kCommands[] = {
      "stays). Prints file, left, top, width, height, scale and the route list's lines (for\n"
      "route: record and number).",
      "korvane-cli render trip 386 628 955 796 --out trip.png --crop --scale 2", false,
-     runRenderCommand},
+     runWithMapTools<&MapTools::render>, Needs::map},
     {"map", "map FILE",
      "Loads a map image file (ff1.dat) as the program does and prints width, height,\n"
      "bitsPerPixel, compression, bfOffBits and paletteEntries; a file the program would refuse\n"
      "gives the reason on standard error and exit code 1.",
-     "korvane-cli map ff1.dat", false, runMapCommand},
+     "korvane-cli map ff1.dat", false, runWithMapTools<&MapTools::map>, Needs::map},
     {"batch", "batch",
      "Reads the commands table, settings, capture, trip, zone, routes, change, explain and\n"
      "places from standard input, one a line, words separated by blanks, and prints one JSON\n"
      "object per line. The candidate table carries over from line to line, as in the running\n"
      "program. A blank or bad line prints {\"error\":\"...\"} and the run goes on; the exit\n"
      "code is then 1.",
-     "printf 'trip 100 200 900 640\\nzone 450 380\\n' | korvane-cli batch", false, runBatchCommand},
+     "printf 'trip 100 200 900 640\\nzone 450 380\\n' | korvane-cli batch", false, runBatchCommand,
+     Needs::unicode},
     {"export", "export",
      "Prints the loaded routes as editable text, one record a line: number, kind, then the\n"
      "points as x,y; a comment line on top names the columns. The record after the last route\n"
@@ -122,15 +140,32 @@ constexpr Command kCommands[] = {
      "most 800 routes, and with --map every point inside that map (loaded as the program\n"
      "does). On any fault each is listed as TEXT:LINE: on standard error, the exit code is 1\n"
      "and OUT is left as it was; otherwise OUT is replaced whole and nothing is printed.",
-     "korvane-cli import routes.txt Bus.tx2 --map ff1.dat", false, runImportCommand},
+     "korvane-cli import routes.txt Bus.tx2 --map ff1.dat", false, runImportCommand,
+     Needs::mapWithOption},
     {"gtfs", kGtfsSynopsis, kGtfsSummary, "korvane-cli gtfs GTFS_Accra.zip accra", false,
-     runGtfsCommand},
+     runWithMapTools<&MapTools::gtfs>, Needs::map},
 };
+
+// A line of batch runs in the process that reads the batch, which has the place tools and no
+// more (batch needs Needs::unicode): no line may need the map tools.
+static_assert(std::none_of(std::begin(kCommands), std::end(kCommands), [](const Command& command) {
+    return (command.inBatch && command.needs != Needs::nothing &&
+            command.needs != Needs::unicode) ||
+           (command.name == "batch" && command.needs != Needs::unicode);
+}));
 
 }  // namespace
 
 std::span<const Command> commandTable() {
     return kCommands;
+}
+
+Needs needsOf(const Command& command, std::span<const std::string> args) {
+    if (command.needs == Needs::mapWithOption) {
+        return std::find(args.begin(), args.end(), "--map") != args.end() ? Needs::map
+                                                                          : Needs::nothing;
+    }
+    return command.needs;
 }
 
 const Command* findCommand(std::string_view name) {

@@ -20,6 +20,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;    // the operation (or a batch line) failed
 inline constexpr int kExitBadUsage = 2;  // bad arguments: a message on standard error only
 
+struct PlaceTools;
+struct MapTools;
+
 // What one run of the command line works on: loaded once, then shared by every command of the
 // run, the way the running program keeps its planning state for its whole life.
 struct CliSession {
@@ -29,6 +32,11 @@ struct CliSession {
     std::ostream* progress = nullptr;  // standard error as the command runs, for long ones
     planning::PlanningPath path =
         planning::PlanningPath::fast;  // --literal: every sample, the reference
+    // The commands that need more than the planning's plain C++ (command_tools.h): set whenever
+    // a command that needs them runs; null in a program that lacks them, which hands such a
+    // command to a helper program.
+    const PlaceTools* placeTools = nullptr;
+    const MapTools* mapTools = nullptr;
 };
 
 // A command gets the words after its name. It checks them all before it writes anything, writes
@@ -37,6 +45,14 @@ struct CliSession {
 using CommandFunction = int (*)(CliSession& session, std::span<const std::string> args,
                                 std::ostream& out, std::ostream& err);
 
+// What a command needs beyond the planning's plain C++ (command_tools.h).
+enum class Needs {
+    nothing,
+    unicode,        // the place tools: places, and batch, whose lines may be places
+    map,            // the map tools
+    mapWithOption,  // the map tools when one of its arguments is --map, otherwise nothing
+};
+
 struct Command {
     std::string_view name;
     std::string_view synopsis;  // "capture R QX QY MODE"
@@ -44,7 +60,11 @@ struct Command {
     std::string_view example;   // one invocation, for --help
     bool inBatch;               // may be a line of batch
     CommandFunction run;
+    Needs needs = Needs::nothing;
 };
+
+// What the command needs given these words after its name: Needs::nothing, unicode or map.
+Needs needsOf(const Command& command, std::span<const std::string> args);
 
 // Every command, in the order --help lists them. A new command is one function and one row.
 std::span<const Command> commandTable();

@@ -1,13 +1,11 @@
 #include "cli/korvane_cli.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QStringList>
 #include <memory>
 #include <ostream>
 #include <sstream>
 
 #include "cli/command_table.h"
+#include "cli/helper_programs.h"
 #include "korvane_version.h"
 
 namespace korvane::cli {
@@ -31,30 +29,42 @@ void reportTo(std::ostream& err, const std::string& message) {
     }
 }
 
-// The parser works on QString, but a file name is a string of bytes that need not be valid
-// UTF-8: each byte travels as the character of the same code (Latin-1) and comes back unchanged.
-// The option names are ASCII and match the same way.
-QString toQString(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+// The options, in the order of kCliOptions.
+enum Option : size_t {
+    helpOption,
+    versionOption,
+    routesOption,
+    settingsOption,
+    literalOption,
+    K1Option,
+    K2Option,
+    K3Option,
+    skorOption,
+};
 
-std::string fromQString(const QString& text) {
-    return text.toLatin1().toStdString();
-}
+constexpr CommandLineOption kCliOptions[] = {
+    {"help", "h", false},   {"version", "V", false}, {"routes", "", true},
+    {"settings", "", true}, {"literal", "", false},  {"K1", "", true},
+    {"K2", "", true},       {"K3", "", true},        {"skor", "", true},
+};
 
 struct SettingOption {
-    const char* name;
+    Option option;
     int32_t SearchSettings::*value;
 };
 
 constexpr SettingOption kSettingOptions[] = {
-    {"K1", &SearchSettings::K1},
-    {"K2", &SearchSettings::K2},
-    {"K3", &SearchSettings::K3},
-    {"skor", &SearchSettings::skor},
+    {K1Option, &SearchSettings::K1},
+    {K2Option, &SearchSettings::K2},
+    {K3Option, &SearchSettings::K3},
+    {skorOption, &SearchSettings::skor},
 };
 
 }  // namespace
+
+std::span<const CommandLineOption> cliOptions() {
+    return kCliOptions;
+}
 
 std::string helpText() {
     std::string text =
@@ -100,81 +110,66 @@ std::string helpText() {
     return text;
 }
 
-int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-           std::ostream& err) {
-    QStringList words;
-    words.append(QString::fromUtf8(kProgram.data(), static_cast<qsizetype>(kProgram.size())));
-    for (size_t i = 1; i < args.size(); ++i) {
-        words.append(toQString(args[i]));
-    }
-
-    QCommandLineParser parser;
+int runCliWith(const CliTools& tools, const std::vector<std::string>& args, std::istream& in,
+               std::ostream& out, std::ostream& err) {
     // Everything after the command is its own: "zone -5 10" has a negative X, not an option.
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("Shows the commands."));
-    const QCommandLineOption routesOption(
-        QStringLiteral("routes"), QStringLiteral("The route database."), QStringLiteral("FILE"));
-    const QCommandLineOption settingsOption(
-        QStringLiteral("settings"), QStringLiteral("The settings file."), QStringLiteral("FILE"));
-    const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
-                                           QStringLiteral("Shows the version."));
-    parser.addOption(helpOption);
-    parser.addOption(versionOption);
-    parser.addOption(routesOption);
-    parser.addOption(settingsOption);
-    const QCommandLineOption literalOption(QStringLiteral("literal"),
-                                           QStringLiteral("Plans on every sample."));
-    parser.addOption(literalOption);
-    for (const SettingOption& setting : kSettingOptions) {
-        parser.addOption(QCommandLineOption(QString::fromLatin1(setting.name),
-                                            QStringLiteral("Replaces that setting."),
-                                            QStringLiteral("N")));
-    }
-    if (!parser.parse(words)) {
-        std::string message = fromQString(parser.errorText());
+    const ParsedCommandLine parsed =
+        parseCommandLine(kCliOptions, std::span(args).subspan(args.empty() ? 0 : 1));
+    if (!parsed.ok()) {
+        std::string message = parsed.error;
         if (!message.empty() && message.back() == '.') {
             message.pop_back();  // the parser ends its sentence; ours goes on
         }
         reportTo(err, message + "; see korvane-cli --help\n");
         return kExitBadUsage;
     }
-    if (parser.isSet(helpOption)) {
+    if (parsed.isSet(helpOption)) {
         out << helpText();
         return kExitOk;
     }
-    if (parser.isSet(versionOption)) {
+    if (parsed.isSet(versionOption)) {
         out << kProgram << ' ' << kKorvaneVersion << '\n';
         return kExitOk;
     }
 
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) {
+    if (parsed.positional.empty()) {
         reportTo(err, "no command given; see korvane-cli --help\n");
         return kExitBadUsage;
     }
-    const std::string name = fromQString(positional.front());
+    const std::string& name = parsed.positional.front();
     const Command* command = findCommand(name);
     if (command == nullptr) {
         reportTo(err, "unknown command " + quotedWord(name) + "; see korvane-cli --help\n");
         return kExitBadUsage;
     }
+    const std::span<const std::string> commandArgs = std::span(parsed.positional).subspan(1);
+    // A program without the tools the command needs gives the whole command line to the helper
+    // that has them, which parses it again and gives the same answers, messages and exit code
+    // for everything this run has not looked at yet; nothing has been read or written so far.
+    const Needs needs = needsOf(*command, commandArgs);
+    if ((needs == Needs::unicode && tools.places == nullptr) ||
+        (needs == Needs::map && tools.map == nullptr)) {
+        std::ostringstream messages;
+        const int code =
+            handOverToHelper(tools.helperFolder, helperFor(needs), command->name, args, messages);
+        reportTo(err, messages.str());
+        return code;
+    }
 
     auto session = std::make_unique<CliSession>();
-    session->routesFile = parser.isSet(routesOption)
-                              ? std::filesystem::path(fromQString(parser.value(routesOption)))
+    session->routesFile = parsed.isSet(routesOption)
+                              ? std::filesystem::path(parsed.value(routesOption))
                               : std::filesystem::path(kDefaultRoutes);
     const std::filesystem::path settingsFile =
-        parser.isSet(settingsOption)
-            ? std::filesystem::path(fromQString(parser.value(settingsOption)))
-            : settingsFilePath();
+        parsed.isSet(settingsOption) ? std::filesystem::path(parsed.value(settingsOption))
+                                     : settingsFilePath();
     for (const SettingOption& setting : kSettingOptions) {
-        if (!parser.isSet(QString::fromLatin1(setting.name))) {
+        if (!parsed.isSet(setting.option)) {
             continue;
         }
-        const std::string text = fromQString(parser.value(QString::fromLatin1(setting.name)));
+        const std::string text = parsed.value(setting.option);
         if (!parseInteger(text)) {
-            reportTo(err, "--" + std::string(setting.name) +
+            reportTo(err, "--" + std::string(kCliOptions[setting.option].name) +
                               " must be a decimal integer in the 32-bit range, not " +
                               quotedWord(text) + "\n");
             return kExitBadUsage;
@@ -184,19 +179,16 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     // commands' answers show it.
     loadPlanningState(session->state, session->routesFile, settingsFile);
     for (const SettingOption& setting : kSettingOptions) {
-        if (parser.isSet(QString::fromLatin1(setting.name))) {
-            session->state.settings.*setting.value =
-                *parseInteger(fromQString(parser.value(QString::fromLatin1(setting.name))));
+        if (parsed.isSet(setting.option)) {
+            session->state.settings.*setting.value = *parseInteger(parsed.value(setting.option));
         }
     }
     session->input = &in;
-    session->path = parser.isSet(literalOption) ? PlanningPath::literal : PlanningPath::fast;
+    session->path = parsed.isSet(literalOption) ? PlanningPath::literal : PlanningPath::fast;
     session->progress = &err;
+    session->placeTools = tools.places;
+    session->mapTools = tools.map;
 
-    std::vector<std::string> commandArgs;
-    for (qsizetype i = 1; i < positional.size(); ++i) {
-        commandArgs.push_back(fromQString(positional[i]));
-    }
     std::ostringstream messages;
     const int code = command->run(*session, commandArgs, out, messages);
     reportTo(err, messages.str());

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "cli/command_tools.h"
 #include "cli/json_writer.h"
 #include "places/place_match.h"
 #include "places/place_table.h"
@@ -62,6 +63,11 @@ int runPlacesCommand(CliSession& session, std::span<const std::string> args, std
     json.endObject();
     out << json.text() << "\n";
     return kExitOk;
+}
+
+const PlaceTools& placeTools() {
+    static constexpr PlaceTools kPlaceTools = {runPlacesCommand};
+    return kPlaceTools;
 }
 
 }  // namespace korvane::cli

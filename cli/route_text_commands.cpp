@@ -1,18 +1,17 @@
 #include "cli/route_text_commands.h"
 
+#include <cassert>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <vector>
 
-#include "display/map_image.h"
+#include "cli/command_tools.h"
 #include "routes/route_text.h"
 
 namespace korvane::cli {
 
-using display::loadMapImage;
-using display::MapImage;
-using display::MapLoadResult;
+using files::Result;
 using routes::exportRouteText;
 using routes::importRouteFile;
 using routes::loadRouteTable;
@@ -34,7 +33,7 @@ int runExportCommand(CliSession& session, std::span<const std::string> args, std
     return kExitOk;
 }
 
-int runImportCommand(CliSession&, std::span<const std::string> args, std::ostream&,
+int runImportCommand(CliSession& session, std::span<const std::string> args, std::ostream&,
                      std::ostream& err) {
     const Command& command = *findCommand("import");
     // TEXT and OUT, and "--map FILE" before, between or after them.
@@ -56,13 +55,13 @@ int runImportCommand(CliSession&, std::span<const std::string> args, std::ostrea
     }
     std::optional<MapSize> mapSize;
     if (!mapFile.empty()) {
-        MapImage map;
-        const MapLoadResult loaded = loadMapImage(map, std::filesystem::path(mapFile));
-        if (!loaded.ok) {
-            err << mapFile << ": " << loaded.reason << "\n";
+        assert(session.mapTools != nullptr);
+        const Result<MapSize> loaded = session.mapTools->loadMapSize(mapFile);
+        if (!loaded) {
+            err << mapFile << ": " << loaded.reason() << "\n";
             return kExitFailed;
         }
-        mapSize = MapSize{map.width, map.height};
+        mapSize = loaded.value();
     }
     const RouteFileImport result = importRouteFile(files[0], files[1], mapSize);
     for (const RouteTextError& error : result.errors) {

@@ -25,13 +25,16 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for file in bin/korvane bin/korvane-cli share/korvane/demo/ff1.dat share/korvane/demo/Bus.tx2 \
+helpers="libexec/korvane/korvane-cli-places libexec/korvane/korvane-cli-map"
+for file in bin/korvane bin/korvane-cli $helpers share/korvane/demo/ff1.dat share/korvane/demo/Bus.tx2 \
     share/korvane/demo/places.csv share/korvane/demo/city.ini \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/man/man1/korvane.1.gz share/man/man1/korvane-cli.1.gz; do
     [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
-[ -x "$prefix/bin/korvane" ] && [ -x "$prefix/bin/korvane-cli" ] || fail "a program is not executable"
+for program in bin/korvane bin/korvane-cli $helpers; do
+    [ -x "$prefix/$program" ] || fail "$program is not executable"
+done
 for size in 16 24 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x$size/apps/$id.png"
     [ -s "$icon" ] || fail "no $size-pixel icon"
@@ -90,6 +93,16 @@ mkdir -p "$work/empty" "$HOME"
 (cd "$build/demo" && "$build/cli/korvane-cli" trip 386 628 955 796) >"$work/expected.json"
 cmp -s "$work/trip.json" "$work/expected.json" ||
     fail "the installed demo city answers differently from the built one"
+# The commands that the installed korvane-cli leaves to its installed helpers.
+for command in "map ff1.dat" "check --map ff1.dat" "places рынок"; do
+    # shellcheck disable=SC2086 # the words of command are the arguments
+    (cd "$prefix/share/korvane/demo" && "$prefix/bin/korvane-cli" $command) >"$work/helper.json" ||
+        fail "korvane-cli $command on the installed demo city failed"
+    # shellcheck disable=SC2086
+    (cd "$build/demo" && "$build/cli/korvane-cli" $command) >"$work/expected.json"
+    cmp -s "$work/helper.json" "$work/expected.json" ||
+        fail "korvane-cli $command answers differently installed and built"
+done
 # Started outside any city, the installed program opens the installed demo city: without a
 # display it then stops at the display (3), not at a missing map (2).
 status=0

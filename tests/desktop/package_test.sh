@@ -40,6 +40,10 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2
     fail "cpack failed: $(cat "$work/cpack.log")"
 deb=$(ls "$work"/korvane_"$version"_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "cpack made no korvane_${version}_*.deb: $(cat "$work/cpack.log")"
+for file in usr/bin/korvane usr/bin/korvane-cli usr/libexec/korvane/korvane-cli-places \
+    usr/libexec/korvane/korvane-cli-map; do
+    dpkg-deb -c "$deb" | grep -qE " \./$file\$" || fail "the package lacks /$file"
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6printsupport6 libc6; do
     echo "$depends" | grep -q "$library" || fail "Depends lacks $library: $depends"
@@ -64,6 +68,16 @@ mkdir -p "$HOME"
 (cd "$build/demo" && "$build/cli/korvane-cli" trip 386 628 955 796) >"$work/expected.json"
 cmp -s "$work/trip.json" "$work/expected.json" ||
     fail "the installed demo city answers differently from the built one"
+# The commands that korvane-cli leaves to its helpers in /usr/libexec/korvane.
+for command in "map ff1.dat" "places рынок"; do
+    # shellcheck disable=SC2086 # the words of command are the arguments
+    (cd /usr/share/korvane/demo && korvane-cli $command) >"$work/helper.json" ||
+        fail "korvane-cli $command on the installed demo city failed"
+    # shellcheck disable=SC2086
+    (cd "$build/demo" && "$build/cli/korvane-cli" $command) >"$work/expected.json"
+    cmp -s "$work/helper.json" "$work/expected.json" ||
+        fail "korvane-cli $command answers differently installed and built"
+done
 status=0
 (cd "$HOME" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM korvane) 2>"$work/start.err" ||
     status=$?
@@ -72,5 +86,6 @@ status=0
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 korvane \
     >"$work/purge.log" 2>&1 || fail "apt-get purge failed: $(cat "$work/purge.log")"
 installed=false
-[ ! -e /usr/bin/korvane ] && [ ! -e /usr/share/korvane ] || fail "the package left files behind"
+[ ! -e /usr/bin/korvane ] && [ ! -e /usr/share/korvane ] && [ ! -e /usr/libexec/korvane ] ||
+    fail "the package left files behind"
 echo "package_test: $(basename "$deb") built, checked, installed, run and removed"
