@@ -108,11 +108,7 @@ protected:
         return farthest;
     }
 
-    void type(const std::string& text) const {
-        session->tool(QStringLiteral("xdotool"),
-                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                       QString::fromStdString(text)});
-    }
+    void type(const std::string& text) const { session->type(QString::fromStdString(text)); }
 
     // Pixels of the visible map that differ from the expected picture, the route list window's
     // area and the place marker's left out.
@@ -149,9 +145,9 @@ TEST_F(PlacesDesktop, TwoNamesFoundWithEnterRunTheTripOfTheirPixels) {
     ASSERT_TRUE(waitFor([&] {
         return !sameRegion(session->screenshot(), origin, oracle.surfaces.clean, underField);
     })) << "no find field";
-    // xdotool types a letter the keyboard map lacks by remapping a spare key for it, and a busy
-    // server now and then delivers such a letter wrong; a name that then matches nothing leaves
-    // Enter without effect, so the name is typed again over the selected text.
+    // Should a letter still come wrong (a session without xmodmap, where xdotool remaps a spare
+    // key for each letter the map lacks), a name that then matches nothing leaves Enter without
+    // effect, so the name is typed again over the selected text.
     const auto enterName = [&](const std::string& name, const std::function<bool()>& done) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             session->keys(QStringLiteral("ctrl+a"));

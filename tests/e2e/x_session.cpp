@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 
 #ifndef KORVANE_SCREEN_GRAB
 #error "KORVANE_SCREEN_GRAB names the screenshot program"
@@ -176,6 +177,57 @@ void XSession::click(QPoint at, int button) const {
 
 void XSession::keys(const QString& keySequence) const {
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), keySequence});
+}
+
+// xdotool types a letter that the keyboard map lacks (the Cyrillic ones of a US map) by binding
+// it to a spare key for that keystroke alone and unbinding it straight after; a busy program
+// that reads the key only after that reads another letter. So each such letter, and its other
+// case, gets a spare key of its own for the session's whole life (xmodmap), and xdotool finds
+// them all on the map. Without xmodmap xdotool's own way stays.
+void XSession::type(const QString& text) {
+    QStringList bindings;
+    const auto spare = [&]() -> QStringList {
+        const std::optional<QString> map =
+            tool(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
+        // Keys with nothing on them, and the media keys (which no test presses); xdotool
+        // keeps a few empty ones for anything else.
+        QStringList empty;
+        QStringList media;
+        for (const QString& line : map ? map->split(QLatin1Char('\n')) : QStringList()) {
+            const QStringList words = line.simplified().split(QLatin1Char(' '));
+            if (words.size() < 3 || words[0] != QLatin1String("keycode") ||
+                words[2] != QLatin1String("=")) {
+                continue;
+            }
+            if (words.size() == 3) {
+                empty << words[1];
+            } else if (words[3].startsWith(QLatin1String("XF86"))) {
+                media << words[1];
+            }
+        }
+        return empty.mid(std::min<qsizetype>(4, empty.size())) + media;
+    }();
+    for (const QChar letter : text) {
+        const QChar lower = letter.toLower();
+        if (letter.unicode() < 0x80 || m_bound.contains(lower) || bindings.size() >= spare.size()) {
+            continue;
+        }
+        const auto keysym = [](QChar c) {
+            return QStringLiteral("U%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        };
+        bindings << QStringLiteral("keycode %1 = %2 %3")
+                        .arg(spare[bindings.size()], keysym(lower), keysym(lower.toUpper()));
+        m_bound += lower;
+    }
+    if (!bindings.isEmpty()) {
+        QStringList arguments;
+        for (const QString& binding : bindings) {
+            arguments << QStringLiteral("-e") << binding;
+        }
+        tool(QStringLiteral("xmodmap"), arguments);
+    }
+    tool(QStringLiteral("xdotool"),
+         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
 }
 
 QStringList XSession::windowsOf(qint64 pid) const {

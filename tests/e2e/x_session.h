@@ -40,6 +40,8 @@ public:
     void moveTo(QPoint at) const;
     void click(QPoint at, int button) const;
     void keys(const QString& keySequence) const;
+    // Types the text as a person would, letter by letter.
+    void type(const QString& text);
 
     // The visible top-level windows of a process, as X window ids.
     QStringList windowsOf(qint64 pid) const;
@@ -54,4 +56,5 @@ private:
     QString m_folder;  // the server's display-number file and the window manager's settings
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
+    QString m_bound;  // the letters beyond the keyboard map's that have keys of their own
 };
