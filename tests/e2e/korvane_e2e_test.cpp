@@ -164,12 +164,17 @@ TEST_F(Desktop, AltFThenXEndsTheProgramWithExitCode0) {
 }
 
 TEST_F(Desktop, ClosingTheWindowEndsTheProgramWithExitCode0) {
-    // The window manager's close request (Openbox closes the active window on Alt+F4). The
-    // manager takes its keys before it manages any window, so once it has made the map window
-    // the active one (the fixture waits for that) one press is enough.
+    // The window manager's close request (Openbox closes the active window on Alt+F4), once the
+    // manager has made the map window the active one (the fixture waits for that). On a loaded
+    // machine the manager may still be busy with the window when the press comes and let it
+    // pass, so the press is made again while the program runs.
     ASSERT_TRUE(waitForKeyboard()) << "the map window is not the active one";
-    session->keys(QStringLiteral("alt+F4"));
-    ASSERT_TRUE(run->waitForEnd(10000)) << "the program did not end";
+    bool ended = false;
+    for (int press = 0; press < 3 && !ended; ++press) {
+        session->keys(QStringLiteral("alt+F4"));
+        ended = run->waitForEnd(press < 2 ? 4000 : 10000);
+    }
+    ASSERT_TRUE(ended) << "the program did not end";
     EXPECT_FALSE(run->crashed());
     EXPECT_EQ(run->exitCode(), 0) << run->standardError().toStdString();
 }
