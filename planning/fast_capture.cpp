@@ -94,8 +94,10 @@ private:
     Held nearest(int32_t k) {
         if (!m_known[k]) {
             Held& held = m_candidates[k];
-            held.capture = scanNearestSample(m_record.x[k], m_record.y[k], m_record.x[k + 1],
-                                             m_record.y[k + 1], m_qx, m_qy);
+            held.capture = m_route.scansMeasured
+                               ? scanNearestSample(m_route.scans[k], m_qx, m_qy)
+                               : scanNearestSample(m_record.x[k], m_record.y[k], m_record.x[k + 1],
+                                                   m_record.y[k + 1], m_qx, m_qy);
             held.capture.segment = k;
             held.position = m_ridden[k] + euclidDistance(pointX(m_record, k), pointY(m_record, k),
                                                          held.capture.x, held.capture.y);
@@ -213,26 +215,6 @@ private:
     std::array<bool, kMaxRoutePoints> m_known{};
 };
 
-// A little more than sqrt 2: how far a sample lies from its ideal point at most. The excess
-// covers the rounding of the distances it is taken from.
-constexpr double kSampleReach = 1.4142135623730951 + 1e-6;
-// From a segment's walk floor to a walk its nearest sample is sure not to exceed: some sample
-// lies within sqrt 2 + 1/2 of every point of the segment (they are at most half a pixel apart).
-constexpr double kCeilingAboveFloor = 2 * kSampleReach + 0.5;
-
-// The distance from (x, y) to segment k, as a walk floor: less the most a sample lies from its
-// ideal point. Within the scan range every product here but two is exact, and the distance is
-// off by less than 1e-8: far below the margin in kSampleReach.
-inline double walkFloor(const RouteGeometry& route, int32_t k, double x, double y) {
-    const double ux = x - route.x[k];
-    const double uy = y - route.y[k];
-    const double along = (ux * route.dx[k] + uy * route.dy[k]) * route.inverseSquaredLength[k];
-    const double t = std::min(std::max(along, 0.0), 1.0);
-    const double ex = ux - t * route.dx[k];
-    const double ey = uy - t * route.dy[k];
-    return std::sqrt(ex * ex + ey * ey) - kSampleReach;
-}
-
 }  // namespace
 
 double routeBoxFloor(const RouteGeometry& route, int32_t qx, int32_t qy) {
@@ -261,35 +243,6 @@ bool allSegmentsAtLeast(const RouteGeometry& route, int32_t qx, int32_t qy, int6
     return true;
 }
 
-void computeWalkFloors(const RouteGeometry& route, int32_t qx, int32_t qy, WalkFloors& floors) {
-    const double x = static_cast<double>(qx);
-    const double y = static_cast<double>(qy);
-    double least = INFINITY;
-    for (int32_t k = 0; k < route.segmentCount; ++k) {
-        floors.segment[k] = walkFloor(route, k, x, y);
-        least = std::min(least, floors.segment[k]);
-    }
-    floors.least = least;
-}
-
-void computeWalkFloors(const RouteGeometry& route, MapPoint first, MapPoint second,
-                       WalkFloors& firstFloors, WalkFloors& secondFloors) {
-    const double x1 = static_cast<double>(first.x);
-    const double y1 = static_cast<double>(first.y);
-    const double x2 = static_cast<double>(second.x);
-    const double y2 = static_cast<double>(second.y);
-    double least1 = INFINITY;
-    double least2 = INFINITY;
-    for (int32_t k = 0; k < route.segmentCount; ++k) {
-        firstFloors.segment[k] = walkFloor(route, k, x1, y1);
-        secondFloors.segment[k] = walkFloor(route, k, x2, y2);
-        least1 = std::min(least1, firstFloors.segment[k]);
-        least2 = std::min(least2, secondFloors.segment[k]);
-    }
-    firstFloors.least = least1;
-    secondFloors.least = least2;
-}
-
 bool fastPathApplies(const SearchSettings& settings, int32_t qx, int32_t qy) {
     return settings.skor > 0 && withinScanRange(qx) && withinScanRange(qy);
 }
@@ -316,44 +269,6 @@ RouteQuery::RouteQuery(const SearchSettings& settings, PlanningPath path, MapPoi
       m_walkLimit(walkLimit),
       m_fast(path == PlanningPath::fast && fastPathApplies(settings, start.x, start.y) &&
              fastPathApplies(settings, destination.x, destination.y)) {}
-
-CaptureRange captureRange(const RouteGeometry& route, const WalkFloors& floors,
-                          const SearchSettings& settings, CaptureMode mode) {
-    const bool boarding = mode == kBoarding;
-    const double perSkor = 1.0 / static_cast<double>(settings.skor);
-    const int32_t segments = route.segmentCount;
-    // The weighed quantity of segment k's candidate lies in [low[k], high[k]]: its walk between
-    // the floor and floor + kCeilingAboveFloor, its position between ridden[k] and ridden[k + 1]
-    // (= ridden[k] + length[k]).
-    std::array<double, kMaxSegments> low;
-    double bestHigh = INFINITY;
-    double highestFloor = 0;
-    double near = 0;  // ridden[k] / skor, nearly
-    for (int32_t k = 0; k < segments; ++k) {
-        const double far = route.ridden[k + 1] * perSkor;
-        const double floor = floors.segment[k];
-        low[k] = boarding ? floor - far : floor + near;
-        bestHigh = std::min(bestHigh, boarding ? floor - near : floor + far);
-        highestFloor = std::max(highestFloor, floor);
-        near = far;
-    }
-    // Far above the rounding of the comparisons over the route's turns, and of the products
-    // here.
-    const double limit =
-        bestHigh + kCeilingAboveFloor + 1e-9 * (highestFloor + kCeilingAboveFloor + near + 1.0);
-    CaptureRange range;
-    range.first = segments;
-    range.last = -1;
-    range.leastWalk = INFINITY;
-    // Selections rather than branches: which segments are in is as good as random.
-    for (int32_t k = 0; k < segments; ++k) {
-        const bool in = low[k] <= limit;
-        range.first = in && k < range.first ? k : range.first;
-        range.last = in ? k : range.last;
-        range.leastWalk = in ? std::min(range.leastWalk, floors.segment[k]) : range.leastWalk;
-    }
-    return range;
-}
 
 CapturePoint fastSearch(const RouteGeometry& route, const WalkFloors& floors,
                         const SearchSettings& settings, int32_t qx, int32_t qy, CaptureMode mode,

@@ -5,7 +5,9 @@
 
 #include "planning/capture_point.h"
 #include "planning/route_geometry.h"
+#include "planning/route_index.h"
 #include "planning/segment_scan.h"
+#include "planning/walk_bounds.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
@@ -21,13 +23,6 @@ namespace korvane::planning {
 // changes nothing), so the loop ends on the same capture. A route is rejected only when no
 // capture the search could return passes the caller's test. The bounds are computed so that
 // they hold for the rounded doubles the loop compares, not only in exact arithmetic.
-
-// Lower bounds, for one query point, of the walk of each segment's nearest sample: every sample
-// lies less than sqrt 2 from its ideal point on the segment.
-struct WalkFloors {
-    std::array<double, kMaxSegments> segment{};  // no sample of segment k walks less
-    double least = 0;  // the least floor of the weighed segments: no capture walks less
-};
 
 // The steps of RouteQuery::prepare, cheapest first.
 
@@ -47,11 +42,6 @@ double routeBoxFloor(const RouteGeometry& route, int32_t qx, int32_t qy);
 // Whether every sample of the route lies at least distance from q along x or along y, so that no
 // capture walks less: a test of whole numbers alone.
 bool allSegmentsAtLeast(const RouteGeometry& route, int32_t qx, int32_t qy, int64_t distance);
-
-// The walk floors of a measured route for one point, and for two at once.
-void computeWalkFloors(const RouteGeometry& route, int32_t qx, int32_t qy, WalkFloors& floors);
-void computeWalkFloors(const RouteGeometry& route, MapPoint first, MapPoint second,
-                       WalkFloors& firstFloors, WalkFloors& secondFloors);
 
 // What the preparation of one route for a query found.
 enum class Prepared : int8_t {
@@ -78,13 +68,19 @@ public:
                MapPoint destination, double walkLimit = INFINITY);
 
     // Prepares the record into route, which keeps pointing at it. The floors below are those of
-    // the last route measured.
+    // the last route prepared.
     Prepared prepare(const routes::RouteRecord& record, RouteGeometry& route);
+    // The same for a route that is laid out and measured already (by a route index).
+    Prepared prepare(const RouteGeometry& route);
 
     const WalkFloors& firstFloors() const { return m_firstFloors; }    // of the (first) point
     const WalkFloors& secondFloors() const { return m_secondFloors; }  // of a second point
 
 private:
+    // The steps after the lay-out; measure() measures the route when it is not yet measured.
+    template <class Measure>
+    Prepared weigh(const RouteGeometry& route, const Measure& measure);
+
     MapPoint m_first;
     MapPoint m_second;
     bool m_twoPoints;
@@ -99,11 +95,8 @@ private:
 
 // Inline, so that the loops over a table's routes keep the query in their registers and call
 // out only for the steps themselves.
-inline Prepared RouteQuery::prepare(const routes::RouteRecord& record, RouteGeometry& route) {
-    if (!m_fast) {
-        return Prepared::literal;
-    }
-    layOutRoute(record, route);
+template <class Measure>
+inline Prepared RouteQuery::weigh(const RouteGeometry& route, const Measure& measure) {
     if (!scannable(route)) {
         return Prepared::literal;
     }
@@ -115,7 +108,7 @@ inline Prepared RouteQuery::prepare(const routes::RouteRecord& record, RouteGeom
              allSegmentsAtLeast(route, m_first.x, m_first.y, m_axisDistance))) {
             return Prepared::outOfReach;
         }
-        measureRoute(route);
+        measure();
         computeWalkFloors(route, m_first.x, m_first.y, m_firstFloors);
         return m_firstFloors.least < m_walkLimit ? Prepared::measured : Prepared::outOfReach;
     }
@@ -124,25 +117,51 @@ inline Prepared RouteQuery::prepare(const routes::RouteRecord& record, RouteGeom
           m_walkLimit)) {
         return Prepared::outOfReach;
     }
-    measureRoute(route);
+    measure();
     computeWalkFloors(route, m_first, m_second, m_firstFloors, m_secondFloors);
     return m_firstFloors.least + m_secondFloors.least < m_walkLimit ? Prepared::measured
                                                                     : Prepared::outOfReach;
 }
 
-// Where a capture search over the whole route can end, from the bounds alone: the segments whose
-// least weighed quantity (walk - position / skor when boarding, walk + position / skor when
-// alighting) is not clearly above the greatest that some segment's candidate is sure to reach.
-// A segment clearly above it never holds the capture at the end: if it held it, the better
-// segment would take it at its own turn, and if the better segment came first, the capture held
-// from then on stays at least as good, up to a rounding far below the margin.
-struct CaptureRange {
-    int32_t first = 0;     // the first segment that can hold the capture at the end
-    int32_t last = 0;      // the last
-    double leastWalk = 0;  // the least walk floor among those segments
+inline Prepared RouteQuery::prepare(const routes::RouteRecord& record, RouteGeometry& route) {
+    if (!m_fast) {
+        return Prepared::literal;
+    }
+    layOutRoute(record, route);
+    return weigh(route, [&route] { measureRoute(route); });
+}
+
+inline Prepared RouteQuery::prepare(const RouteGeometry& route) {
+    if (!m_fast) {
+        return Prepared::literal;
+    }
+    return weigh(route, [] {});
+}
+
+// The routes of a table as a query's loop takes them, one at a time: from the route index when
+// it describes the table, else laid out and measured by the query itself.
+class QueryRoutes {
+public:
+    QueryRoutes(const routes::RouteTable& routes, const RouteIndex& index)
+        : m_routes(routes), m_index(index.describes(routes) ? &index : nullptr) {}
+
+    // RouteQuery::prepare for route i; route() is then the route prepared.
+    Prepared prepare(RouteQuery& query, int32_t i) {
+        if (m_index != nullptr) {
+            m_route = &m_index->route(i);
+            return query.prepare(*m_route);
+        }
+        m_route = &m_scratch;
+        return query.prepare(m_routes.records[i], m_scratch);
+    }
+    const RouteGeometry& route() const { return *m_route; }
+
+private:
+    const routes::RouteTable& m_routes;
+    const RouteIndex* m_index;
+    const RouteGeometry* m_route = nullptr;
+    RouteGeometry m_scratch;
 };
-CaptureRange captureRange(const RouteGeometry& route, const WalkFloors& floors,
-                          const settings::SearchSettings& settings, CaptureMode mode);
 
 // literalSearch on a measured route, with the walk floors of the same query point: the capture
 // search from segment s to segment end - 1, the same capture bit for bit.

@@ -100,13 +100,41 @@ Nearest scanRun(int32_t x1, int32_t y1, int64_t dx, int64_t dy, int64_t count, i
 
 }  // namespace
 
-CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,
-                               int32_t qy) {
-    const double length = euclidDistance(static_cast<double>(x1), static_cast<double>(y1),
-                                         static_cast<double>(x2), static_cast<double>(y2));
-    const int64_t count = 2 * static_cast<int64_t>(length) + 2;
-    const int64_t dx = static_cast<int64_t>(x2) - x1;
-    const int64_t dy = static_cast<int64_t>(y2) - y1;
+SegmentSamples segmentSamples(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    SegmentSamples segment;
+    segment.x1 = x1;
+    segment.y1 = y1;
+    segment.dx = static_cast<int64_t>(x2) - x1;
+    segment.dy = static_cast<int64_t>(y2) - y1;
+    segment.length = euclidDistance(static_cast<double>(x1), static_cast<double>(y1),
+                                    static_cast<double>(x2), static_cast<double>(y2));
+    segment.count = 2 * static_cast<int64_t>(segment.length) + 2;
+    if (segment.dx == 0 && segment.dy == 0) {
+        return segment;
+    }
+    const double length = segment.length;
+    segment.perPixel = static_cast<double>(segment.count) / length;
+    // Sample i is its ideal point i / count of the way minus an offset w whose coordinates lie
+    // in [0, 1) toward (x1, y1); along the line w reaches at most (|dx| + |dy|) / length, and
+    // across it lies within (-|dy|, |dx|) / length, or (-|dx|, |dy|) / length when dx and dy
+    // differ in sign, or exactly 0 on a horizontal or vertical line.
+    const double absDx = static_cast<double>(segment.dx < 0 ? -segment.dx : segment.dx);
+    const double absDy = static_cast<double>(segment.dy < 0 ? -segment.dy : segment.dy);
+    segment.offsetAlong = (absDx + absDy) / length;
+    if (segment.dx != 0 && segment.dy != 0) {
+        const bool sameSign = (segment.dx > 0) == (segment.dy > 0);
+        segment.acrossLow = -(sameSign ? absDy : absDx) / length;
+        segment.acrossHigh = (sameSign ? absDx : absDy) / length;
+    }
+    return segment;
+}
+
+CapturePoint scanNearestSample(const SegmentSamples& segment, int32_t qx, int32_t qy) {
+    const int32_t x1 = segment.x1;
+    const int32_t y1 = segment.y1;
+    const int64_t dx = segment.dx;
+    const int64_t dy = segment.dy;
+    const int64_t count = segment.count;
     const int64_t ux = static_cast<int64_t>(qx) - x1;
     const int64_t uy = static_cast<int64_t>(qy) - y1;
 
@@ -116,34 +144,22 @@ CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
                      (static_cast<int64_t>(y1) - qy) * (static_cast<int64_t>(y1) - qy)};
     if (dx != 0 || dy != 0) {
         // q in the line's own frame: along it from (x1, y1), and across it (to the left of the
-        // direction of travel), in pixels; perPixel samples to a pixel along it.
+        // direction of travel), in pixels.
+        const double length = segment.length;
+        const double perPixel = segment.perPixel;
         const double along = static_cast<double>(ux * dx + uy * dy) / length;
         const double across = static_cast<double>(uy * dx - ux * dy) / length;
-        const double perPixel = static_cast<double>(count) / length;
         const int64_t last = count - 1;
         // A few samples around the foot give a near walk to start from.
         const int64_t foot = indexNear(along * perPixel + 0.5, last);
         const int64_t probeLo = std::max(foot - kProbe, int64_t{0});
         const int64_t probeHi = std::min(foot + kProbe, last);
         const Nearest probe = scanRun(x1, y1, dx, dy, count, qx, qy, probeLo, probeHi);
-        // Sample i is its ideal point i / count of the way minus an offset w whose coordinates
-        // lie in [0, 1) toward (x1, y1); along the line w reaches at most (|dx| + |dy|) / length,
-        // and across it lies within (-|dy|, |dx|) / length, or (-|dx|, |dy|) / length when dx and
-        // dy differ in sign, or exactly 0 on a horizontal or vertical line. A sample at least as
-        // near as the probe's lies across the line no nearer than the offset allows, and so
-        // along it within reach of the foot.
-        const double absDx = static_cast<double>(dx < 0 ? -dx : dx);
-        const double absDy = static_cast<double>(dy < 0 ? -dy : dy);
-        const double offsetAlong = (absDx + absDy) / length;
-        double acrossLow = 0;
-        double acrossHigh = 0;
-        if (dx != 0 && dy != 0) {
-            const bool sameSign = (dx > 0) == (dy > 0);
-            acrossLow = -(sameSign ? absDy : absDx) / length;
-            acrossHigh = (sameSign ? absDx : absDy) / length;
-        }
-        const double gap =
-            across >= 0 ? std::max(across + acrossLow, 0.0) : std::max(-(across + acrossHigh), 0.0);
+        // A sample at least as near as the probe's lies across the line no nearer than its
+        // offset from its ideal point allows (segmentSamples), and so along it within reach of
+        // the foot.
+        const double gap = across >= 0 ? std::max(across + segment.acrossLow, 0.0)
+                                       : std::max(-(across + segment.acrossHigh), 0.0);
         const double probeWalk = std::sqrt(static_cast<double>(probe.squared));
         const double squaredReach = probeWalk * probeWalk - gap * gap;
         // The margin covers every rounding above many times over; the extra samples at each end
@@ -152,7 +168,7 @@ CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
             std::sqrt(std::max(squaredReach, 0.0)) + kReachMargin * (1.0 + probeWalk);
         const int64_t lo = indexNear((along - reach) * perPixel - kIndexMargin, last);
         const int64_t hi =
-            indexNear((along + offsetAlong + reach) * perPixel + kIndexMargin + 1, last);
+            indexNear((along + segment.offsetAlong + reach) * perPixel + kIndexMargin + 1, last);
         // The run lo to hi holds the probe's samples; only those around them are left to scan.
         // In index order, an earlier sample wins a tie and a later one must be strictly nearer.
         best = probe;

@@ -221,6 +221,11 @@ bool directTrip(const RouteTable& routes, const SearchSettings& settings, int32_
 
 void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
                  MapPoint start, MapPoint destination, PlanningPath path) {
+    searchTrips(routes, RouteIndex(), settings, table, start, destination, path);
+}
+
+void searchTrips(const RouteTable& routes, const RouteIndex& index, const SearchSettings& settings,
+                 CandidateTable& table, MapPoint start, MapPoint destination, PlanningPath path) {
     const double directLength = directLengthOf(start, destination);
     table.count = 0;
     if (routes.routeCount <= 0) {
@@ -230,11 +235,11 @@ void searchTrips(const RouteTable& routes, const SearchSettings& settings, Candi
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);
     // A route whose two captures cannot walk less than the walking test allows cannot pass it.
     RouteQuery query(settings, path, start, destination, walkLimit);
-    RouteGeometry route;
+    QueryRoutes queryRoutes(routes, index);
     const WalkFloors& startFloors = query.firstFloors();
     const WalkFloors& destinationFloors = query.secondFloors();
     for (int32_t i = 0; i < routeCount; ++i) {
-        const Prepared prepared = query.prepare(routes.records[i], route);
+        const Prepared prepared = queryRoutes.prepare(query, i);
         if (prepared == Prepared::literal) {
             weighRoute(routes, settings, table, i, LiteralCaptures(routes, settings, i), start,
                        destination, directLength, walkLimit, kNoFloor);
@@ -243,11 +248,13 @@ void searchTrips(const RouteTable& routes, const SearchSettings& settings, Candi
         if (prepared == Prepared::outOfReach) {
             continue;
         }
+        const RouteGeometry& route = queryRoutes.route();
         // Only the segments each capture can end on count: their floors for the walking test,
         // and their order for a ride against the route's direction that cannot be repaired.
-        const CaptureRange boardingRange = captureRange(route, startFloors, settings, kBoarding);
-        const CaptureRange alightingRange =
-            captureRange(route, destinationFloors, settings, kAlighting);
+        CaptureRange boardingRange;
+        CaptureRange alightingRange;
+        captureRanges(route, startFloors, destinationFloors, settings, boardingRange,
+                      alightingRange);
         if (!(boardingRange.leastWalk + alightingRange.leastWalk < walkLimit)) {
             continue;
         }

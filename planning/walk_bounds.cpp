@@ -1,0 +1,346 @@
+#include "planning/walk_bounds.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KORVANE_HAS_AVX2_KERNELS 1
+// A function compiled for AVX2, called only once the processor is known to have it: the rest of
+// the program stays within the x86-64 baseline.
+#define KORVANE_AVX2 __attribute__((target("avx2")))
+#else
+#define KORVANE_HAS_AVX2_KERNELS 0
+#endif
+
+namespace korvane::planning {
+
+using routes::RouteRecord;
+using settings::SearchSettings;
+
+namespace {
+
+// A little more than sqrt 2: how far a sample lies from its ideal point at most. The excess
+// covers the rounding of the distances it is taken from.
+constexpr double kSampleReach = 1.4142135623730951 + 1e-6;
+// From a segment's walk floor to a walk its nearest sample is sure not to exceed: some sample
+// lies within sqrt 2 + 1/2 of every point of the segment (they are at most half a pixel apart).
+constexpr double kCeilingAboveFloor = 2 * kSampleReach + 0.5;
+
+// The capture range's last step, from the greatest weighed quantity that some candidate is sure
+// to reach (bestHigh, less kCeilingAboveFloor), the highest floor and the ride to the route's
+// end over skor: far above the rounding of the comparisons over the route's turns, and of the
+// products of the first step.
+double rangeLimit(double bestHigh, double highestFloor, double end) {
+    return bestHigh + kCeilingAboveFloor + 1e-9 * (highestFloor + kCeilingAboveFloor + end + 1.0);
+}
+
+// The distance from (x, y) to segment k, as a walk floor: less the most a sample lies from its
+// ideal point. Within the scan range every product here but two is exact, and the distance is
+// off by less than 1e-8: far below the margin in kSampleReach.
+inline double walkFloor(const RouteGeometry& route, int32_t k, double x, double y) {
+    const RouteRecord& r = *route.record;
+    const double x0 = pointX(r, k);
+    const double y0 = pointY(r, k);
+    const double dx = pointX(r, k + 1) - x0;
+    const double dy = pointY(r, k + 1) - y0;
+    const double ux = x - x0;
+    const double uy = y - y0;
+    const double along = (ux * dx + uy * dy) * route.inverseSquaredLength[k];
+    const double t = std::min(std::max(along, 0.0), 1.0);
+    const double ex = ux - t * dx;
+    const double ey = uy - t * dy;
+    return std::sqrt(ex * ex + ey * ey) - kSampleReach;
+}
+
+void walkFloorsScalar(const RouteGeometry& route, double x, double y, WalkFloors& floors) {
+    double least = INFINITY;
+    for (int32_t k = 0; k < route.segmentCount; ++k) {
+        floors.segment[k] = walkFloor(route, k, x, y);
+        least = std::min(least, floors.segment[k]);
+    }
+    floors.least = least;
+}
+
+void walkFloorsScalar(const RouteGeometry& route, double x1, double y1, double x2, double y2,
+                      WalkFloors& firstFloors, WalkFloors& secondFloors) {
+    double least1 = INFINITY;
+    double least2 = INFINITY;
+    for (int32_t k = 0; k < route.segmentCount; ++k) {
+        firstFloors.segment[k] = walkFloor(route, k, x1, y1);
+        secondFloors.segment[k] = walkFloor(route, k, x2, y2);
+        least1 = std::min(least1, firstFloors.segment[k]);
+        least2 = std::min(least2, secondFloors.segment[k]);
+    }
+    firstFloors.least = least1;
+    secondFloors.least = least2;
+}
+
+// One mode's range from the lows of its segments (the least weighed quantity each can reach),
+// once the limit is known. Selections rather than branches: which segments are in is as good as
+// random.
+CaptureRange rangeWithin(const double* low, const WalkFloors& floors, int32_t segments,
+                         double limit) {
+    CaptureRange range;
+    range.first = segments;
+    range.last = -1;
+    range.leastWalk = INFINITY;
+    for (int32_t k = 0; k < segments; ++k) {
+        const bool in = low[k] <= limit;
+        range.first = in && k < range.first ? k : range.first;
+        range.last = in ? k : range.last;
+        range.leastWalk = in ? std::min(range.leastWalk, floors.segment[k]) : range.leastWalk;
+    }
+    return range;
+}
+
+// The weighed quantity of segment k's candidate lies in [low[k], high[k]]: its walk between the
+// floor and floor + kCeilingAboveFloor, its position between ridden[k] and ridden[k + 1]
+// (= ridden[k] + length[k]), both over skor (as products with 1 / skor).
+void captureRangesScalar(const RouteGeometry& route, const WalkFloors& startFloors,
+                         const WalkFloors& destinationFloors, double perSkor,
+                         CaptureRange& boarding, CaptureRange& alighting) {
+    const int32_t segments = route.segmentCount;
+    std::array<double, kMaxSegments> boardingLow;
+    std::array<double, kMaxSegments> alightingLow;
+    double boardingBest = INFINITY;
+    double alightingBest = INFINITY;
+    double boardingHighest = 0;
+    double alightingHighest = 0;
+    double near = 0;  // ridden[k] / skor, nearly
+    for (int32_t k = 0; k < segments; ++k) {
+        const double far = route.ridden[k + 1] * perSkor;
+        const double start = startFloors.segment[k];
+        const double destination = destinationFloors.segment[k];
+        boardingLow[k] = start - far;
+        alightingLow[k] = destination + near;
+        boardingBest = std::min(boardingBest, start - near);
+        alightingBest = std::min(alightingBest, destination + far);
+        boardingHighest = std::max(boardingHighest, start);
+        alightingHighest = std::max(alightingHighest, destination);
+        near = far;
+    }
+    boarding = rangeWithin(boardingLow.data(), startFloors, segments,
+                           rangeLimit(boardingBest, boardingHighest, near));
+    alighting = rangeWithin(alightingLow.data(), destinationFloors, segments,
+                            rangeLimit(alightingBest, alightingHighest, near));
+}
+
+#if KORVANE_HAS_AVX2_KERNELS
+
+// The vector kernels take the segments four at a time, from segment k = 0, 4, 8, ... and, for
+// the last few, from segmentCount - 4: its lanes that repeat segments already done compute the
+// very same values again, which changes neither a store nor a least or a greatest. Routes of
+// fewer than four segments take the scalar kernels.
+inline int32_t groupCount(int32_t segments) {
+    return (segments + 3) / 4;
+}
+inline int32_t groupStart(int32_t group, int32_t segments) {
+    return std::min(4 * group, segments - 4);
+}
+
+KORVANE_AVX2 inline double leastLane(__m256d v) {
+    const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair)));
+}
+KORVANE_AVX2 inline double greatestLane(__m256d v) {
+    const __m128d pair = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_max_sd(pair, _mm_unpackhi_pd(pair, pair)));
+}
+
+// The points k to k + 4 of one axis, as doubles: the starts of segments k to k + 3, and (from
+// k + 1) their ends.
+KORVANE_AVX2 inline __m256d axisFrom(const int32_t* axis, int32_t k) {
+    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(axis + k)));
+}
+
+// walkFloor for segments k to k + 3, operation for operation. std::max(along, 0.0) is
+// along < 0 ? 0 : along, which is vmaxpd with 0 first; std::min(v, 1.0) is 1 < v ? 1 : v, which
+// is vminpd with 1 first.
+struct SegmentLanes {
+    __m256d x0, y0, dx, dy, inverse;
+};
+
+KORVANE_AVX2 inline SegmentLanes segmentLanes(const RouteGeometry& route, int32_t k) {
+    const RouteRecord& r = *route.record;
+    SegmentLanes lanes;
+    lanes.x0 = axisFrom(r.x.data(), k);
+    lanes.y0 = axisFrom(r.y.data(), k);
+    lanes.dx = _mm256_sub_pd(axisFrom(r.x.data(), k + 1), lanes.x0);
+    lanes.dy = _mm256_sub_pd(axisFrom(r.y.data(), k + 1), lanes.y0);
+    lanes.inverse = _mm256_loadu_pd(route.inverseSquaredLength.data() + k);
+    return lanes;
+}
+
+KORVANE_AVX2 inline __m256d walkFloorLanes(const SegmentLanes& s, __m256d x, __m256d y) {
+    const __m256d ux = _mm256_sub_pd(x, s.x0);
+    const __m256d uy = _mm256_sub_pd(y, s.y0);
+    const __m256d along =
+        _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ux, s.dx), _mm256_mul_pd(uy, s.dy)), s.inverse);
+    const __m256d t = _mm256_min_pd(_mm256_set1_pd(1.0), _mm256_max_pd(_mm256_setzero_pd(), along));
+    const __m256d ex = _mm256_sub_pd(ux, _mm256_mul_pd(t, s.dx));
+    const __m256d ey = _mm256_sub_pd(uy, _mm256_mul_pd(t, s.dy));
+    const __m256d distance =
+        _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)));
+    return _mm256_sub_pd(distance, _mm256_set1_pd(kSampleReach));
+}
+
+// std::min(least, v) is v < least ? v : least: vminpd with v first; std::max(highest, v) is
+// highest < v ? v : highest: vmaxpd with v first.
+KORVANE_AVX2 void walkFloorsAvx2(const RouteGeometry& route, double x, double y,
+                                 WalkFloors& floors) {
+    const int32_t segments = route.segmentCount;
+    const __m256d qx = _mm256_set1_pd(x);
+    const __m256d qy = _mm256_set1_pd(y);
+    __m256d least = _mm256_set1_pd(INFINITY);
+    for (int32_t g = 0; g < groupCount(segments); ++g) {
+        const int32_t k = groupStart(g, segments);
+        const __m256d floor = walkFloorLanes(segmentLanes(route, k), qx, qy);
+        _mm256_storeu_pd(floors.segment.data() + k, floor);
+        least = _mm256_min_pd(floor, least);
+    }
+    floors.least = leastLane(least);
+}
+
+KORVANE_AVX2 void walkFloorsAvx2(const RouteGeometry& route, double x1, double y1, double x2,
+                                 double y2, WalkFloors& firstFloors, WalkFloors& secondFloors) {
+    const int32_t segments = route.segmentCount;
+    const __m256d qx1 = _mm256_set1_pd(x1);
+    const __m256d qy1 = _mm256_set1_pd(y1);
+    const __m256d qx2 = _mm256_set1_pd(x2);
+    const __m256d qy2 = _mm256_set1_pd(y2);
+    __m256d least1 = _mm256_set1_pd(INFINITY);
+    __m256d least2 = _mm256_set1_pd(INFINITY);
+    for (int32_t g = 0; g < groupCount(segments); ++g) {
+        const int32_t k = groupStart(g, segments);
+        const SegmentLanes lanes = segmentLanes(route, k);
+        const __m256d floor1 = walkFloorLanes(lanes, qx1, qy1);
+        const __m256d floor2 = walkFloorLanes(lanes, qx2, qy2);
+        _mm256_storeu_pd(firstFloors.segment.data() + k, floor1);
+        _mm256_storeu_pd(secondFloors.segment.data() + k, floor2);
+        least1 = _mm256_min_pd(floor1, least1);
+        least2 = _mm256_min_pd(floor2, least2);
+    }
+    firstFloors.least = leastLane(least1);
+    secondFloors.least = leastLane(least2);
+}
+
+// rangeWithin four segments at a time: the first and the last segment in from the lanes' mask,
+// the least walk of those in from their floors with the others' put to infinity.
+KORVANE_AVX2 CaptureRange rangeWithinAvx2(const double* low, const WalkFloors& floors,
+                                          int32_t segments, double limit) {
+    CaptureRange range;
+    range.first = segments;
+    range.last = -1;
+    const __m256d bound = _mm256_set1_pd(limit);
+    const __m256d none = _mm256_set1_pd(INFINITY);
+    __m256d least = none;
+    for (int32_t g = 0; g < groupCount(segments); ++g) {
+        const int32_t k = groupStart(g, segments);
+        const __m256d in = _mm256_cmp_pd(_mm256_loadu_pd(low + k), bound, _CMP_LE_OQ);
+        const int32_t mask = _mm256_movemask_pd(in);
+        if (mask != 0) {
+            range.first = std::min(range.first, k + __builtin_ctz(static_cast<unsigned>(mask)));
+            range.last = std::max(range.last, k + 31 - __builtin_clz(static_cast<unsigned>(mask)));
+        }
+        const __m256d floor = _mm256_loadu_pd(floors.segment.data() + k);
+        least = _mm256_min_pd(_mm256_blendv_pd(none, floor, in), least);
+    }
+    range.leastWalk = leastLane(least);
+    return range;
+}
+
+KORVANE_AVX2 void captureRangesAvx2(const RouteGeometry& route, const WalkFloors& startFloors,
+                                    const WalkFloors& destinationFloors, double perSkor,
+                                    CaptureRange& boarding, CaptureRange& alighting) {
+    const int32_t segments = route.segmentCount;
+    std::array<double, kMaxSegments> boardingLow;
+    std::array<double, kMaxSegments> alightingLow;
+    const __m256d scale = _mm256_set1_pd(perSkor);
+    __m256d boardingBest = _mm256_set1_pd(INFINITY);
+    __m256d alightingBest = boardingBest;
+    __m256d boardingHighest = _mm256_setzero_pd();
+    __m256d alightingHighest = boardingHighest;
+    for (int32_t g = 0; g < groupCount(segments); ++g) {
+        const int32_t k = groupStart(g, segments);
+        // ridden[0] is 0, and so its product: the scalar kernel's first near.
+        const __m256d near = _mm256_mul_pd(_mm256_loadu_pd(route.ridden.data() + k), scale);
+        const __m256d far = _mm256_mul_pd(_mm256_loadu_pd(route.ridden.data() + k + 1), scale);
+        const __m256d start = _mm256_loadu_pd(startFloors.segment.data() + k);
+        const __m256d destination = _mm256_loadu_pd(destinationFloors.segment.data() + k);
+        _mm256_storeu_pd(boardingLow.data() + k, _mm256_sub_pd(start, far));
+        _mm256_storeu_pd(alightingLow.data() + k, _mm256_add_pd(destination, near));
+        boardingBest = _mm256_min_pd(_mm256_sub_pd(start, near), boardingBest);
+        alightingBest = _mm256_min_pd(_mm256_add_pd(destination, far), alightingBest);
+        boardingHighest = _mm256_max_pd(start, boardingHighest);
+        alightingHighest = _mm256_max_pd(destination, alightingHighest);
+    }
+    const double end = route.ridden[static_cast<size_t>(segments)] * perSkor;
+    boarding =
+        rangeWithinAvx2(boardingLow.data(), startFloors, segments,
+                        rangeLimit(leastLane(boardingBest), greatestLane(boardingHighest), end));
+    alighting =
+        rangeWithinAvx2(alightingLow.data(), destinationFloors, segments,
+                        rangeLimit(leastLane(alightingBest), greatestLane(alightingHighest), end));
+}
+
+// The vector kernels where asked for (and so the processor has them) and the route has a group
+// of four.
+bool vectorFor(BoundKernel kernel, const RouteGeometry& route) {
+    return kernel == BoundKernel::avx2 && route.segmentCount >= 4;
+}
+
+#endif
+
+}  // namespace
+
+BoundKernel fastestBoundKernel() {
+#if KORVANE_HAS_AVX2_KERNELS
+    return __builtin_cpu_supports("avx2") ? BoundKernel::avx2 : BoundKernel::scalar;
+#else
+    return BoundKernel::scalar;
+#endif
+}
+
+void computeWalkFloors(const RouteGeometry& route, int32_t qx, int32_t qy, WalkFloors& floors,
+                       BoundKernel kernel) {
+    const double x = static_cast<double>(qx);
+    const double y = static_cast<double>(qy);
+#if KORVANE_HAS_AVX2_KERNELS
+    if (vectorFor(kernel, route)) {
+        walkFloorsAvx2(route, x, y, floors);
+        return;
+    }
+#endif
+    walkFloorsScalar(route, x, y, floors);
+}
+
+void computeWalkFloors(const RouteGeometry& route, MapPoint first, MapPoint second,
+                       WalkFloors& firstFloors, WalkFloors& secondFloors, BoundKernel kernel) {
+    const double x1 = static_cast<double>(first.x);
+    const double y1 = static_cast<double>(first.y);
+    const double x2 = static_cast<double>(second.x);
+    const double y2 = static_cast<double>(second.y);
+#if KORVANE_HAS_AVX2_KERNELS
+    if (vectorFor(kernel, route)) {
+        walkFloorsAvx2(route, x1, y1, x2, y2, firstFloors, secondFloors);
+        return;
+    }
+#endif
+    walkFloorsScalar(route, x1, y1, x2, y2, firstFloors, secondFloors);
+}
+
+void captureRanges(const RouteGeometry& route, const WalkFloors& startFloors,
+                   const WalkFloors& destinationFloors, const SearchSettings& settings,
+                   CaptureRange& boarding, CaptureRange& alighting, BoundKernel kernel) {
+    const double perSkor = 1.0 / static_cast<double>(settings.skor);
+#if KORVANE_HAS_AVX2_KERNELS
+    if (vectorFor(kernel, route)) {
+        captureRangesAvx2(route, startFloors, destinationFloors, perSkor, boarding, alighting);
+        return;
+    }
+#endif
+    captureRangesScalar(route, startFloors, destinationFloors, perSkor, boarding, alighting);
+}
+
+}  // namespace korvane::planning

@@ -1,0 +1,62 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "planning/capture_point.h"
+#include "planning/route_geometry.h"
+#include "settings/search_settings.h"
+
+namespace korvane::planning {
+
+// The bounds the fast capture searches reject routes and segments by before they sample any
+// (fast_capture.h says what each may skip). They are taken for every segment of most routes of
+// a table on every query, and so are written twice: once plainly, and once for AVX2 processors,
+// four segments at a time. Both make the same operations on the same operands in the same order,
+// each correctly rounded (additions, products, quotients and square roots; no fused
+// multiply-add, which the build never generates, and no approximate root); the least and the
+// greatest of several values come out the same in any order, since none of them is a
+// not-a-number or a negative zero. So both give the same bits, and the tests check that they do.
+
+// Lower bounds, for one query point, of the walk of each segment's nearest sample: every sample
+// lies less than sqrt 2 from its ideal point on the segment.
+struct WalkFloors {
+    std::array<double, kMaxSegments> segment{};  // no sample of segment k walks less
+    double least = 0;  // the least floor of the weighed segments: no capture walks less
+};
+
+// Where a capture search over the whole route can end, from the bounds alone: the segments whose
+// least weighed quantity (walk - position / skor when boarding, walk + position / skor when
+// alighting) is not clearly above the greatest that some segment's candidate is sure to reach.
+// A segment clearly above it never holds the capture at the end: if it held it, the better
+// segment would take it at its own turn, and if the better segment came first, the capture held
+// from then on stays at least as good, up to a rounding far below the margin.
+struct CaptureRange {
+    int32_t first = 0;     // the first segment that can hold the capture at the end
+    int32_t last = 0;      // the last
+    double leastWalk = 0;  // the least walk floor among those segments
+};
+
+// Which instructions compute the bounds: the same bits either way.
+enum class BoundKernel : int8_t {
+    scalar,  // any x86-64 processor (and any other)
+    avx2,    // four segments at a time; only where the processor has AVX2
+};
+
+// AVX2 when the processor running the program has it, else scalar.
+BoundKernel fastestBoundKernel();
+
+// The walk floors of a measured route for one point, and for two at once.
+void computeWalkFloors(const RouteGeometry& route, int32_t qx, int32_t qy, WalkFloors& floors,
+                       BoundKernel kernel = fastestBoundKernel());
+void computeWalkFloors(const RouteGeometry& route, MapPoint first, MapPoint second,
+                       WalkFloors& firstFloors, WalkFloors& secondFloors,
+                       BoundKernel kernel = fastestBoundKernel());
+
+// The capture ranges of a trip's two searches on a measured route at once: boarding with the
+// start's floors, alighting with the destination's. skor must be positive.
+void captureRanges(const RouteGeometry& route, const WalkFloors& startFloors,
+                   const WalkFloors& destinationFloors, const settings::SearchSettings& settings,
+                   CaptureRange& boarding, CaptureRange& alighting,
+                   BoundKernel kernel = fastestBoundKernel());
+
+}  // namespace korvane::planning
