@@ -38,6 +38,8 @@ namespace {
 class ScannedSearch {
     // Far above the relative rounding of the few operations that compute a weighed quantity.
     static constexpr double kKeyMargin = 1e-9;
+    // No capture held: the loop before segment s's turn.
+    static constexpr int32_t kNothing = -1;
 
 public:
     ScannedSearch(const RouteGeometry& route, const WalkFloors& floors,
@@ -50,7 +52,8 @@ public:
           m_qx(qx),
           m_qy(qy),
           m_mode(mode),
-          m_boarding(mode == kBoarding) {}
+          m_boarding(mode == kBoarding),
+          m_kernel(fastestKernel()) {}
 
     CapturePoint run(int32_t s, int32_t end) {
         if (end <= s + 1) {
@@ -62,66 +65,78 @@ public:
                 capture.segment = s;
                 return capture;
             }
-            return nearest(s).capture;
+            m_ridden = m_route.ridden.data();
+            return m_candidates[nearest(s)].capture;
         }
         // From segment 0 the route's own running ride serves; from a later segment the ride
         // starts again from 0.
         if (s == 0) {
-            // Whole, the size known: a copy of a few vector moves. Entries past the route's
-            // points are copied as bytes and never read.
-            std::memcpy(m_ridden.data(), m_route.ridden.data(), sizeof m_ridden);
+            m_ridden = m_route.ridden.data();
         } else {
             addUpRide(
-                0.0, s, end - 1, [this](int32_t k) { return m_route.length[k]; }, m_ridden.data());
+                0.0, s, end - 1, [this](int32_t k) { return m_route.length[k]; },
+                m_ownRidden.data());
+            m_ridden = m_ownRidden.data();
         }
-        for (int32_t k = s; k < end; ++k) {
-            m_keyFloor[k] =
-                m_boarding ? m_floors.segment[k] - (m_ridden[k] + m_route.length[k]) * m_perSkor
-                           : m_floors.segment[k] + m_ridden[k] * m_perSkor;
+        if (m_boarding) {
+            for (int32_t k = s; k < end; ++k) {
+                m_keyFloor[k] = m_floors.segment[k] - (m_ridden[k] + m_route.length[k]) * m_perSkor;
+            }
+        } else {
+            for (int32_t k = s; k < end; ++k) {
+                m_keyFloor[k] = m_floors.segment[k] + m_ridden[k] * m_perSkor;
+            }
         }
         // Segment s's capture is taken whatever it is: the loop starts holding nothing.
-        return advance(s, end, Held{}).capture;
+        return m_candidates[advance(s, end, kNothing)].capture;
     }
 
 private:
-    // A segment's nearest sample with its position along the route.
-    struct Held {
+    // A segment's nearest sample with its position along the route. The loop holds one of them,
+    // named by its segment.
+    struct Candidate {
         CapturePoint capture;
-        double position = 0;
-        bool any = false;  // false before segment s's turn
+        double position;
     };
 
-    Held nearest(int32_t k) {
+    // Segment k's candidate, scanned the first time it is asked for.
+    int32_t nearest(int32_t k) {
         if (!m_known[k]) {
-            Held& held = m_candidates[k];
-            held.capture = m_route.scansMeasured
-                               ? scanNearestSample(m_route.scans[k], m_qx, m_qy)
-                               : scanNearestSample(m_record.x[k], m_record.y[k], m_record.x[k + 1],
-                                                   m_record.y[k + 1], m_qx, m_qy);
-            held.capture.segment = k;
-            held.position = m_ridden[k] + euclidDistance(pointX(m_record, k), pointY(m_record, k),
-                                                         held.capture.x, held.capture.y);
-            held.any = true;
+            Candidate& candidate = m_candidates[k];
+            candidate.capture =
+                m_route.scansMeasured
+                    ? scanNearestSample(m_route.scans[k], m_qx, m_qy, m_kernel)
+                    : scanNearestSample(segmentSamples(m_record.x[k], m_record.y[k],
+                                                       m_record.x[k + 1], m_record.y[k + 1]),
+                                        m_qx, m_qy, m_kernel);
+            candidate.capture.segment = k;
+            candidate.position =
+                m_ridden[k] + euclidDistance(pointX(m_record, k), pointY(m_record, k),
+                                             candidate.capture.x, candidate.capture.y);
             m_known[k] = true;
         }
-        return m_candidates[k];
+        return k;
     }
 
-    // The comparison of the loop: whether candidate replaces held.
-    bool replaces(const Held& held, const Held& candidate) const {
-        return !held.any || candidateWins(held.capture, candidate.capture,
-                                          (candidate.position - held.position) / m_skor, m_mode);
+    // The comparison of the loop: whether candidate k's replaces the capture held.
+    bool replaces(int32_t held, int32_t k) const {
+        if (held == kNothing) {
+            return true;
+        }
+        const Candidate& h = m_candidates[held];
+        const Candidate& c = m_candidates[k];
+        return candidateWins(h.capture, c.capture, (c.position - h.position) / m_skor, m_mode);
     }
 
     // The loop from segment i's turn to segment stop's, holding held at i's turn.
-    Held advance(int32_t i, int32_t stop, Held held) {
+    int32_t advance(int32_t i, int32_t stop, int32_t held) {
         while (i < stop) {
-            if (held.any && cannotWin(i, held)) {
+            if (held != kNothing && cannotWin(i, held)) {
                 ++i;
                 continue;
             }
             const int32_t m = mostPromising(i, stop, held);
-            const Held best = nearest(m);
+            const int32_t best = nearest(m);
             int32_t j = m;
             while (j > i && alwaysBeats(best, j - 1)) {
                 --j;
@@ -133,8 +148,8 @@ private:
                 // The segments j to m - 1 cannot beat m's candidate but may beat the capture
                 // held; they take their turns one by one, and so does m.
                 for (int32_t k = j; k <= m; ++k) {
-                    if (!(held.any && cannotWin(k, held))) {
-                        const Held candidate = nearest(k);
+                    if (!(held != kNothing && cannotWin(k, held))) {
+                        const int32_t candidate = nearest(k);
                         if (replaces(held, candidate)) {
                             held = candidate;
                         }
@@ -146,33 +161,39 @@ private:
         return held;
     }
 
+    // The weighed quantity of the capture held, nearly: products with 1 / skor.
+    double heldKey(int32_t held) const {
+        const Candidate& h = m_candidates[held];
+        return h.capture.walk + (m_boarding ? -h.position : h.position) * m_perSkor;
+    }
+
     // The segment with the least bound of the weighed quantity among those that may still beat
     // the capture held. Only a choice of order: products with 1 / skor serve as well as
     // quotients here.
-    int32_t mostPromising(int32_t i, int32_t stop, const Held& held) const {
-        const double heldKey =
-            held.any ? held.capture.walk + (m_boarding ? -held.position : held.position) * m_perSkor
-                     : INFINITY;
+    int32_t mostPromising(int32_t i, int32_t stop, int32_t held) const {
+        const double bound = held != kNothing ? heldKey(held) : INFINITY;
         int32_t m = i;
         double least = INFINITY;
         for (int32_t k = i; k < stop; ++k) {
-            if (m_keyFloor[k] < least && m_keyFloor[k] < heldKey) {
-                least = m_keyFloor[k];
-                m = k;
-            }
+            const double key = m_keyFloor[k];
+            const bool better = key < least && key < bound;
+            least = better ? key : least;
+            m = better ? k : m;
         }
         return m;
     }
 
-    // Whether best wins against every candidate segment k can hold, its own once it is known:
+    // Whether candidate best wins against every candidate segment k can hold, its own once it
+    // is known:
     //   boarding:  k's walk + (best's position - k's position) / skor > best's walk
     //   alighting: best's walk + (best's position - k's position) / skor < k's walk
-    bool alwaysBeats(const Held& best, int32_t k) {
+    bool alwaysBeats(int32_t best, int32_t k) {
+        const Candidate& b = m_candidates[best];
         const double floor = m_floors.segment[k];
         const bool byBounds =
-            m_boarding ? floor + (best.position - (m_ridden[k] + m_route.length[k])) / m_skor >
-                             best.capture.walk
-                       : best.capture.walk + (best.position - m_ridden[k]) / m_skor < floor;
+            m_boarding
+                ? floor + (b.position - (m_ridden[k] + m_route.length[k])) / m_skor > b.capture.walk
+                : b.capture.walk + (b.position - m_ridden[k]) / m_skor < floor;
         return byBounds || replaces(nearest(k), best);
     }
 
@@ -182,23 +203,23 @@ private:
     // Most segments are far from a tie: the weighed quantities, with products by 1 / skor, tell
     // them apart with a margin that covers every rounding of either computation many times over,
     // and only the rest take the quotients the loop itself takes.
-    bool cannotWin(int32_t i, const Held& held) const {
+    bool cannotWin(int32_t i, int32_t held) const {
+        const Candidate& h = m_candidates[held];
         const double floor = m_floors.segment[i];
         const double reach = (m_boarding ? m_ridden[i] + m_route.length[i] : m_ridden[i]);
-        const double heldKey =
-            held.capture.walk + (m_boarding ? -held.position : held.position) * m_perSkor;
-        const double margin = kKeyMargin * (floor + reach * m_perSkor + held.capture.walk +
-                                            held.position * m_perSkor + 1.0);
-        if (m_keyFloor[i] >= heldKey + margin) {
+        const double key = heldKey(held);
+        const double margin = kKeyMargin * (floor + reach * m_perSkor + h.capture.walk +
+                                            h.position * m_perSkor + 1.0);
+        if (m_keyFloor[i] >= key + margin) {
             return true;
         }
-        if (m_keyFloor[i] < heldKey - margin) {
+        if (m_keyFloor[i] < key - margin) {
             return false;
         }
         if (m_boarding) {
-            return held.capture.walk + (reach - held.position) / m_skor <= floor;
+            return h.capture.walk + (reach - h.position) / m_skor <= floor;
         }
-        return floor + (reach - held.position) / m_skor >= held.capture.walk;
+        return floor + (reach - h.position) / m_skor >= h.capture.walk;
     }
 
     const RouteGeometry& m_route;
@@ -209,9 +230,11 @@ private:
     int32_t m_qx, m_qy;
     CaptureMode m_mode;
     bool m_boarding;
-    std::array<double, kMaxRoutePoints> m_ridden;    // route length from P[s] to P[k]
-    std::array<double, kMaxRoutePoints> m_keyFloor;  // least weighed quantity, nearly
-    std::array<Held, kMaxRoutePoints> m_candidates;  // segment k's, once m_known[k]
+    Kernel m_kernel;
+    const double* m_ridden = nullptr;                     // route length from P[s] to P[k]
+    std::array<double, kMaxRoutePoints> m_ownRidden;      // that length, when s is not 0
+    std::array<double, kMaxRoutePoints> m_keyFloor;       // least weighed quantity, nearly
+    std::array<Candidate, kMaxRoutePoints> m_candidates;  // segment k's, once m_known[k]
     std::array<bool, kMaxRoutePoints> m_known{};
 };
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "planning/capture_point.h"
+#include "planning/kernel.h"
 
 namespace korvane::planning {
 
@@ -48,7 +49,9 @@ SegmentSamples segmentSamples(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // of f that follows from d. Those samples form one run of indices, scanned in index order with
 // a strict < on the squared distance, so the first of equally near samples wins as in the full
 // scan.
-CapturePoint scanNearestSample(const SegmentSamples& segment, int32_t qx, int32_t qy);
+// The runs of many samples have a vector kernel (kernel.h).
+CapturePoint scanNearestSample(const SegmentSamples& segment, int32_t qx, int32_t qy,
+                               Kernel kernel = fastestKernel());
 
 inline CapturePoint scanNearestSample(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t qx,
                                       int32_t qy) {

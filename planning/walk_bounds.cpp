@@ -3,14 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__x86_64__)
+#if KORVANE_AVX2_KERNELS
 #include <immintrin.h>
-#define KORVANE_HAS_AVX2_KERNELS 1
-// A function compiled for AVX2, called only once the processor is known to have it: the rest of
-// the program stays within the x86-64 baseline.
-#define KORVANE_AVX2 __attribute__((target("avx2")))
-#else
-#define KORVANE_HAS_AVX2_KERNELS 0
 #endif
 
 namespace korvane::planning {
@@ -126,7 +120,7 @@ void captureRangesScalar(const RouteGeometry& route, const WalkFloors& startFloo
                             rangeLimit(alightingBest, alightingHighest, near));
 }
 
-#if KORVANE_HAS_AVX2_KERNELS
+#if KORVANE_AVX2_KERNELS
 
 // The vector kernels take the segments four at a time, from segment k = 0, 4, 8, ... and, for
 // the last few, from segmentCount - 4: its lanes that repeat segments already done compute the
@@ -286,27 +280,19 @@ KORVANE_AVX2 void captureRangesAvx2(const RouteGeometry& route, const WalkFloors
 
 // The vector kernels where asked for (and so the processor has them) and the route has a group
 // of four.
-bool vectorFor(BoundKernel kernel, const RouteGeometry& route) {
-    return kernel == BoundKernel::avx2 && route.segmentCount >= 4;
+bool vectorFor(Kernel kernel, const RouteGeometry& route) {
+    return kernel == Kernel::avx2 && route.segmentCount >= 4;
 }
 
 #endif
 
 }  // namespace
 
-BoundKernel fastestBoundKernel() {
-#if KORVANE_HAS_AVX2_KERNELS
-    return __builtin_cpu_supports("avx2") ? BoundKernel::avx2 : BoundKernel::scalar;
-#else
-    return BoundKernel::scalar;
-#endif
-}
-
 void computeWalkFloors(const RouteGeometry& route, int32_t qx, int32_t qy, WalkFloors& floors,
-                       BoundKernel kernel) {
+                       Kernel kernel) {
     const double x = static_cast<double>(qx);
     const double y = static_cast<double>(qy);
-#if KORVANE_HAS_AVX2_KERNELS
+#if KORVANE_AVX2_KERNELS
     if (vectorFor(kernel, route)) {
         walkFloorsAvx2(route, x, y, floors);
         return;
@@ -316,12 +302,12 @@ void computeWalkFloors(const RouteGeometry& route, int32_t qx, int32_t qy, WalkF
 }
 
 void computeWalkFloors(const RouteGeometry& route, MapPoint first, MapPoint second,
-                       WalkFloors& firstFloors, WalkFloors& secondFloors, BoundKernel kernel) {
+                       WalkFloors& firstFloors, WalkFloors& secondFloors, Kernel kernel) {
     const double x1 = static_cast<double>(first.x);
     const double y1 = static_cast<double>(first.y);
     const double x2 = static_cast<double>(second.x);
     const double y2 = static_cast<double>(second.y);
-#if KORVANE_HAS_AVX2_KERNELS
+#if KORVANE_AVX2_KERNELS
     if (vectorFor(kernel, route)) {
         walkFloorsAvx2(route, x1, y1, x2, y2, firstFloors, secondFloors);
         return;
@@ -332,9 +318,9 @@ void computeWalkFloors(const RouteGeometry& route, MapPoint first, MapPoint seco
 
 void captureRanges(const RouteGeometry& route, const WalkFloors& startFloors,
                    const WalkFloors& destinationFloors, const SearchSettings& settings,
-                   CaptureRange& boarding, CaptureRange& alighting, BoundKernel kernel) {
+                   CaptureRange& boarding, CaptureRange& alighting, Kernel kernel) {
     const double perSkor = 1.0 / static_cast<double>(settings.skor);
-#if KORVANE_HAS_AVX2_KERNELS
+#if KORVANE_AVX2_KERNELS
     if (vectorFor(kernel, route)) {
         captureRangesAvx2(route, startFloors, destinationFloors, perSkor, boarding, alighting);
         return;

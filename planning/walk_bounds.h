@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "planning/capture_point.h"
+#include "planning/kernel.h"
 #include "planning/route_geometry.h"
 #include "settings/search_settings.h"
 
@@ -10,12 +11,9 @@ namespace korvane::planning {
 
 // The bounds the fast capture searches reject routes and segments by before they sample any
 // (fast_capture.h says what each may skip). They are taken for every segment of most routes of
-// a table on every query, and so are written twice: once plainly, and once for AVX2 processors,
-// four segments at a time. Both make the same operations on the same operands in the same order,
-// each correctly rounded (additions, products, quotients and square roots; no fused
-// multiply-add, which the build never generates, and no approximate root); the least and the
-// greatest of several values come out the same in any order, since none of them is a
-// not-a-number or a negative zero. So both give the same bits, and the tests check that they do.
+// a table on every query, and so have a vector kernel (kernel.h) that takes four segments at a
+// time. The least and the greatest of several values come out the same in any order, since none
+// of them is a not-a-number or a negative zero.
 
 // Lower bounds, for one query point, of the walk of each segment's nearest sample: every sample
 // lies less than sqrt 2 from its ideal point on the segment.
@@ -36,27 +34,18 @@ struct CaptureRange {
     double leastWalk = 0;  // the least walk floor among those segments
 };
 
-// Which instructions compute the bounds: the same bits either way.
-enum class BoundKernel : int8_t {
-    scalar,  // any x86-64 processor (and any other)
-    avx2,    // four segments at a time; only where the processor has AVX2
-};
-
-// AVX2 when the processor running the program has it, else scalar.
-BoundKernel fastestBoundKernel();
-
 // The walk floors of a measured route for one point, and for two at once.
 void computeWalkFloors(const RouteGeometry& route, int32_t qx, int32_t qy, WalkFloors& floors,
-                       BoundKernel kernel = fastestBoundKernel());
+                       Kernel kernel = fastestKernel());
 void computeWalkFloors(const RouteGeometry& route, MapPoint first, MapPoint second,
                        WalkFloors& firstFloors, WalkFloors& secondFloors,
-                       BoundKernel kernel = fastestBoundKernel());
+                       Kernel kernel = fastestKernel());
 
 // The capture ranges of a trip's two searches on a measured route at once: boarding with the
 // start's floors, alighting with the destination's. skor must be positive.
 void captureRanges(const RouteGeometry& route, const WalkFloors& startFloors,
                    const WalkFloors& destinationFloors, const settings::SearchSettings& settings,
                    CaptureRange& boarding, CaptureRange& alighting,
-                   BoundKernel kernel = fastestBoundKernel());
+                   Kernel kernel = fastestKernel());
 
 }  // namespace korvane::planning

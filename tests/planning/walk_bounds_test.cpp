@@ -120,7 +120,7 @@ std::string rangeDifference(const CaptureRange& a, const CaptureRange& b) {
 // The vector kernels against the scalar ones, bit for bit, on every bound they compute; the
 // floors of two points at once against those of each alone.
 TEST(WalkBounds, TheVectorKernelsGiveTheScalarBits) {
-    if (fastestBoundKernel() != BoundKernel::avx2) {
+    if (fastestKernel() != Kernel::avx2) {
         GTEST_SKIP() << "this processor has no AVX2: only the scalar kernels run";
     }
     BoundsMaker maker(20261221);
@@ -136,11 +136,11 @@ TEST(WalkBounds, TheVectorKernelsGiveTheScalarBits) {
                      << "," << start.y << " to " << destination.x << "," << destination.y);
         WalkFloors scalar[2];
         WalkFloors vector[2];
-        computeWalkFloors(route, start, destination, scalar[0], scalar[1], BoundKernel::scalar);
-        computeWalkFloors(route, start, destination, vector[0], vector[1], BoundKernel::avx2);
+        computeWalkFloors(route, start, destination, scalar[0], scalar[1], Kernel::scalar);
+        computeWalkFloors(route, start, destination, vector[0], vector[1], Kernel::avx2);
         ASSERT_EQ(floorsDifference(route, scalar[0], vector[0]), "");
         ASSERT_EQ(floorsDifference(route, scalar[1], vector[1]), "");
-        for (const BoundKernel kernel : {BoundKernel::scalar, BoundKernel::avx2}) {
+        for (const Kernel kernel : {Kernel::scalar, Kernel::avx2}) {
             WalkFloors alone;
             computeWalkFloors(route, start.x, start.y, alone, kernel);
             ASSERT_EQ(floorsDifference(route, scalar[0], alone), "");
@@ -150,9 +150,9 @@ TEST(WalkBounds, TheVectorKernelsGiveTheScalarBits) {
         CaptureRange scalarRanges[2];
         CaptureRange vectorRanges[2];
         captureRanges(route, scalar[0], scalar[1], settings, scalarRanges[0], scalarRanges[1],
-                      BoundKernel::scalar);
+                      Kernel::scalar);
         captureRanges(route, scalar[0], scalar[1], settings, vectorRanges[0], vectorRanges[1],
-                      BoundKernel::avx2);
+                      Kernel::avx2);
         ASSERT_EQ(rangeDifference(scalarRanges[0], vectorRanges[0]), "") << "boarding";
         ASSERT_EQ(rangeDifference(scalarRanges[1], vectorRanges[1]), "") << "alighting";
     }
@@ -168,7 +168,7 @@ TEST(WalkBounds, ACaptureRangeLeavesOutTheSegmentsClearlyBehind) {
     RouteGeometry route;
     layOutRoute(record, route);
     measureRoute(route);
-    for (const BoundKernel kernel : {BoundKernel::scalar, fastestBoundKernel()}) {
+    for (const Kernel kernel : {Kernel::scalar, fastestKernel()}) {
         WalkFloors floors[2];
         computeWalkFloors(route, MapPoint{400, 5}, MapPoint{400, 5}, floors[0], floors[1], kernel);
         CaptureRange boarding;
