@@ -43,7 +43,8 @@ class ScannedSearch {
 
 public:
     ScannedSearch(const RouteGeometry& route, const WalkFloors& floors,
-                  const SearchSettings& settings, int32_t qx, int32_t qy, CaptureMode mode)
+                  const SearchSettings& settings, int32_t qx, int32_t qy, CaptureMode mode,
+                  ScanCache* cache)
         : m_route(route),
           m_record(*route.record),
           m_floors(floors),
@@ -53,7 +54,8 @@ public:
           m_qy(qy),
           m_mode(mode),
           m_boarding(mode == kBoarding),
-          m_kernel(fastestKernel()) {}
+          m_kernel(fastestKernel()),
+          m_cache(route.scansMeasured ? cache : nullptr) {}
 
     CapturePoint run(int32_t s, int32_t end) {
         if (end <= s + 1) {
@@ -91,6 +93,13 @@ public:
         return m_candidates[advance(s, end, kNothing)].capture;
     }
 
+    // The capture of a search over the whole route whose capture range holds segment k alone:
+    // k's nearest sample.
+    CapturePoint only(int32_t k) {
+        m_ridden = m_route.ridden.data();
+        return m_candidates[nearest(k)].capture;
+    }
+
 private:
     // A segment's nearest sample with its position along the route. The loop holds one of them,
     // named by its segment.
@@ -102,20 +111,31 @@ private:
     // Segment k's candidate, scanned the first time it is asked for.
     int32_t nearest(int32_t k) {
         if (!m_known[k]) {
+            const int32_t shared = m_cache != nullptr ? m_route.sharedSegment[k] : -1;
+            const ScanCache::Scan* kept = shared >= 0 ? m_cache->find(shared, m_qx, m_qy) : nullptr;
+            const ScanCache::Scan scan = kept != nullptr ? *kept : this->scan(k);
+            if (shared >= 0 && kept == nullptr) {
+                m_cache->add(shared, m_qx, m_qy, scan);
+            }
             Candidate& candidate = m_candidates[k];
-            candidate.capture =
-                m_route.scansMeasured
-                    ? scanNearestSample(m_route.scans[k], m_qx, m_qy, m_kernel)
-                    : scanNearestSample(segmentSamples(m_record.x[k], m_record.y[k],
-                                                       m_record.x[k + 1], m_record.y[k + 1]),
-                                        m_qx, m_qy, m_kernel);
+            candidate.capture = scan.capture;
             candidate.capture.segment = k;
-            candidate.position =
-                m_ridden[k] + euclidDistance(pointX(m_record, k), pointY(m_record, k),
-                                             candidate.capture.x, candidate.capture.y);
+            candidate.position = m_ridden[k] + scan.along;
             m_known[k] = true;
         }
         return k;
+    }
+
+    ScanCache::Scan scan(int32_t k) const {
+        ScanCache::Scan scan;
+        scan.capture = m_route.scansMeasured
+                           ? scanNearestSample(m_route.scans[k], m_qx, m_qy, m_kernel)
+                           : scanNearestSample(segmentSamples(m_record.x[k], m_record.y[k],
+                                                              m_record.x[k + 1], m_record.y[k + 1]),
+                                               m_qx, m_qy, m_kernel);
+        scan.along = euclidDistance(pointX(m_record, k), pointY(m_record, k), scan.capture.x,
+                                    scan.capture.y);
+        return scan;
     }
 
     // The comparison of the loop: whether candidate k's replaces the capture held.
@@ -231,7 +251,8 @@ private:
     CaptureMode m_mode;
     bool m_boarding;
     Kernel m_kernel;
-    const double* m_ridden = nullptr;                     // route length from P[s] to P[k]
+    ScanCache* m_cache;                // for the shared segments of a route from the index, if any
+    const double* m_ridden = nullptr;  // route length from P[s] to P[k]
     std::array<double, kMaxRoutePoints> m_ownRidden;      // that length, when s is not 0
     std::array<double, kMaxRoutePoints> m_keyFloor;       // least weighed quantity, nearly
     std::array<Candidate, kMaxRoutePoints> m_candidates;  // segment k's, once m_known[k]
@@ -295,27 +316,37 @@ RouteQuery::RouteQuery(const SearchSettings& settings, PlanningPath path, MapPoi
 
 CapturePoint fastSearch(const RouteGeometry& route, const WalkFloors& floors,
                         const SearchSettings& settings, int32_t qx, int32_t qy, CaptureMode mode,
-                        int32_t s, int32_t end) {
-    return ScannedSearch(route, floors, settings, qx, qy, mode).run(s, end);
+                        int32_t s, int32_t end, ScanCache* cache) {
+    return ScannedSearch(route, floors, settings, qx, qy, mode, cache).run(s, end);
 }
 
 CapturePoint fastFindCapture(const RouteGeometry& route, const WalkFloors& floors,
                              const SearchSettings& settings, int32_t qx, int32_t qy,
-                             CaptureMode mode) {
-    return ScannedSearch(route, floors, settings, qx, qy, mode).run(0, route.pointCount - 1);
+                             CaptureMode mode, ScanCache* cache) {
+    return ScannedSearch(route, floors, settings, qx, qy, mode, cache).run(0, route.pointCount - 1);
+}
+
+CapturePoint fastFindCaptureWithin(const RouteGeometry& route, const WalkFloors& floors,
+                                   const CaptureRange& range, const SearchSettings& settings,
+                                   int32_t qx, int32_t qy, CaptureMode mode, ScanCache* cache) {
+    ScannedSearch search(route, floors, settings, qx, qy, mode, cache);
+    if (range.first == range.last) {
+        return search.only(range.first);
+    }
+    return search.run(0, route.pointCount - 1);
 }
 
 CapturePoint fastFindBoardingBefore(const RouteGeometry& route, const WalkFloors& floors,
                                     const SearchSettings& settings, int32_t qx, int32_t qy,
-                                    const CapturePoint& limit) {
-    return ScannedSearch(route, floors, settings, qx, qy, kBoarding)
+                                    const CapturePoint& limit, ScanCache* cache) {
+    return ScannedSearch(route, floors, settings, qx, qy, kBoarding, cache)
         .run(0, std::min(route.pointCount - 1, limit.segment));
 }
 
 CapturePoint fastFindAlightingAfter(const RouteGeometry& route, const WalkFloors& floors,
                                     const SearchSettings& settings, int32_t qx, int32_t qy,
-                                    const CapturePoint& from) {
-    return ScannedSearch(route, floors, settings, qx, qy, kAlighting)
+                                    const CapturePoint& from, ScanCache* cache) {
+    return ScannedSearch(route, floors, settings, qx, qy, kAlighting, cache)
         .run(alightingStart(from), route.pointCount - 1);
 }
 

@@ -6,6 +6,7 @@
 #include "planning/capture_point.h"
 #include "planning/route_geometry.h"
 #include "planning/route_index.h"
+#include "planning/scan_cache.h"
 #include "planning/segment_scan.h"
 #include "planning/walk_bounds.h"
 #include "routes/route_table.h"
@@ -29,12 +30,6 @@ namespace korvane::planning {
 // Whether the fast searches may run for this query point: skor must be positive (the bounds
 // weigh riding by 1/skor) and q within the scan range.
 bool fastPathApplies(const settings::SearchSettings& settings, int32_t qx, int32_t qy);
-
-// Whether the route's box, and so every sample of it, lies within the scan range.
-inline bool scannable(const RouteGeometry& route) {
-    return withinScanRange(route.left) && withinScanRange(route.right) &&
-           withinScanRange(route.top) && withinScanRange(route.bottom);
-}
 
 // No capture of the route walks less than this from q (its box's distance).
 double routeBoxFloor(const RouteGeometry& route, int32_t qx, int32_t qy);
@@ -155,30 +150,53 @@ public:
         return query.prepare(m_routes.records[i], m_scratch);
     }
     const RouteGeometry& route() const { return *m_route; }
+    // The query's scans of the index's shared segments, for its capture searches.
+    ScanCache* scanCache() { return &m_scans; }
 
 private:
     const routes::RouteTable& m_routes;
     const RouteIndex* m_index;
     const RouteGeometry* m_route = nullptr;
     RouteGeometry m_scratch;
+    ScanCache m_scans;
 };
 
+// Asks the processor to bring in what the scans of the segments of a capture range need, when a
+// route index has measured it: a hint, which changes nothing but the time.
+inline void prefetchScans(const RouteGeometry& route, const CaptureRange& range) {
+    if (route.scansMeasured) {
+        for (int32_t k = range.first; k <= range.last && k < range.first + 4; ++k) {
+            __builtin_prefetch(&route.scans[static_cast<size_t>(k)]);
+        }
+    }
+}
+
 // literalSearch on a measured route, with the walk floors of the same query point: the capture
-// search from segment s to segment end - 1, the same capture bit for bit.
+// search from segment s to segment end - 1, the same capture bit for bit. With a cache, the
+// route's shared segments (a route index's) are scanned once a query.
 CapturePoint fastSearch(const RouteGeometry& route, const WalkFloors& floors,
                         const settings::SearchSettings& settings, int32_t qx, int32_t qy,
-                        CaptureMode mode, int32_t s, int32_t end);
+                        CaptureMode mode, int32_t s, int32_t end, ScanCache* cache = nullptr);
 
 // findCapture, findBoardingBefore and findAlightingAfter on a measured route, with the walk
 // floors of the same query point.
 CapturePoint fastFindCapture(const RouteGeometry& route, const WalkFloors& floors,
                              const settings::SearchSettings& settings, int32_t qx, int32_t qy,
-                             CaptureMode mode);
+                             CaptureMode mode, ScanCache* cache = nullptr);
+// fastFindCapture once the capture range of the search is known (captureRanges, with the same
+// floors): the same capture. When only one segment can hold the capture at the end, the
+// capture is that segment's nearest sample, and the search scans it alone.
+CapturePoint fastFindCaptureWithin(const RouteGeometry& route, const WalkFloors& floors,
+                                   const CaptureRange& range,
+                                   const settings::SearchSettings& settings, int32_t qx, int32_t qy,
+                                   CaptureMode mode, ScanCache* cache = nullptr);
 CapturePoint fastFindBoardingBefore(const RouteGeometry& route, const WalkFloors& floors,
                                     const settings::SearchSettings& settings, int32_t qx,
-                                    int32_t qy, const CapturePoint& limit);
+                                    int32_t qy, const CapturePoint& limit,
+                                    ScanCache* cache = nullptr);
 CapturePoint fastFindAlightingAfter(const RouteGeometry& route, const WalkFloors& floors,
                                     const settings::SearchSettings& settings, int32_t qx,
-                                    int32_t qy, const CapturePoint& from);
+                                    int32_t qy, const CapturePoint& from,
+                                    ScanCache* cache = nullptr);
 
 }  // namespace korvane::planning

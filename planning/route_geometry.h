@@ -99,7 +99,11 @@ struct RouteGeometry {
     // What the scan of each weighed segment needs (segmentSamples), once a route index has
     // measured it; a query that measured the route itself leaves it to the scan.
     bool scansMeasured = false;
-    std::array<SegmentSamples, kMaxSegments> scans;
+    alignas(64) std::array<SegmentSamples, kMaxSegments> scans;
+    // With them, from the route index: for a segment that the table has in more than one place
+    // (the same start and end point, in this order) its number among those, for the searches'
+    // ScanCache; -1 for a segment of its own.
+    std::array<int32_t, kMaxSegments> sharedSegment;
 
     double pointX(int32_t k) const { return planning::pointX(*record, k); }
     double pointY(int32_t k) const { return planning::pointY(*record, k); }
@@ -113,6 +117,12 @@ struct RouteGeometry {
     }
 };
 
+// Whether the route's box, and so every sample of it, lies within the scan range.
+inline bool scannable(const RouteGeometry& route) {
+    return withinScanRange(route.left) && withinScanRange(route.right) &&
+           withinScanRange(route.top) && withinScanRange(route.bottom);
+}
+
 // The record, the counts and the box: what a route is rejected by before it is measured.
 void layOutRoute(const routes::RouteRecord& record, RouteGeometry& route);
 // The segments' lengths and the running ride, on a laid out route.
@@ -120,8 +130,9 @@ void measureRoute(RouteGeometry& route);
 // The whole points and the samples, on a measured route. Only the change search needs them: the
 // capture searches, which run for every route of a table, do not pay for them.
 void measureSamples(RouteGeometry& route);
-// What the scans of the weighed segments need, on a laid out route: a route index measures it
-// once for all queries.
+// What the scans of the weighed segments need, on a laid out route whose box lies within the scan
+// range (on another, the fast searches never scan): a route index measures it once for all
+// queries.
 void measureScans(RouteGeometry& route);
 
 }  // namespace korvane::planning

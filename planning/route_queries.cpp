@@ -178,7 +178,7 @@ void zoneQuery(const RouteTable& routes, const RouteIndex& index, const SearchSe
         }
         if (prepared == Prepared::measured) {
             capture = fastFindCapture(queryRoutes.route(), query.firstFloors(), settings, point.x,
-                                      point.y, kBoarding);
+                                      point.y, kBoarding, queryRoutes.scanCache());
         } else {
             capture = findCapture(routes, settings, i, point.x, point.y, kBoarding,
                                   PlanningPath::literal);

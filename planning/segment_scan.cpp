@@ -264,8 +264,8 @@ SegmentSamples segmentSamples(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     SegmentSamples segment;
     segment.x1 = x1;
     segment.y1 = y1;
-    segment.dx = static_cast<int64_t>(x2) - x1;
-    segment.dy = static_cast<int64_t>(y2) - y1;
+    segment.dx = static_cast<int32_t>(int64_t{x2} - x1);
+    segment.dy = static_cast<int32_t>(int64_t{y2} - y1);
     segment.length = euclidDistance(static_cast<double>(x1), static_cast<double>(y1),
                                     static_cast<double>(x2), static_cast<double>(y2));
     segment.count = 2 * static_cast<int64_t>(segment.length) + 2;

@@ -22,10 +22,11 @@ inline bool withinScanRange(int32_t value) {
 
 // What the scan of one segment needs that does not depend on the query point: its start, its
 // steps, its samples and the divisions by its length. A route index measures them once for
-// every segment of a table; a search without one measures them as it scans.
+// every segment of a table; a search without one measures them as it scans. For end points
+// within the scan range (the steps then fit 32 bits); 64 bytes, a cache line.
 struct SegmentSamples {
     int32_t x1 = 0, y1 = 0;  // the start point, sample 0
-    int64_t dx = 0, dy = 0;  // to the end point
+    int32_t dx = 0, dy = 0;  // to the end point
     int64_t count = 0;       // 2 * trunc(length) + 2 samples
     double length = 0;       // euclidDistance of the end points, bit for bit
     double perPixel = 0;     // samples to a pixel along the line: count / length
@@ -34,6 +35,7 @@ struct SegmentSamples {
     double offsetAlong = 0;
     double acrossLow = 0, acrossHigh = 0;
 };
+static_assert(sizeof(SegmentSamples) == 64);
 SegmentSamples segmentSamples(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // nearestOnSegment's result for coordinates within the scan range, found thus:

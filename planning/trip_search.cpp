@@ -44,21 +44,29 @@ private:
 class ScannedCaptures {
 public:
     ScannedCaptures(const RouteGeometry& route, const SearchSettings& settings,
-                    const WalkFloors& startFloors, const WalkFloors& destinationFloors)
+                    const WalkFloors& startFloors, const WalkFloors& destinationFloors,
+                    const CaptureRange& boardingRange, const CaptureRange& alightingRange,
+                    ScanCache* cache)
         : m_route(route),
           m_settings(settings),
           m_startFloors(startFloors),
-          m_destinationFloors(destinationFloors) {}
+          m_destinationFloors(destinationFloors),
+          m_boardingRange(boardingRange),
+          m_alightingRange(alightingRange),
+          m_cache(cache) {}
 
     // The start is only ever searched in boarding mode and the destination in alighting mode.
     CapturePoint capture(MapPoint q, CaptureMode mode) const {
-        return fastFindCapture(m_route, floorsFor(mode), m_settings, q.x, q.y, mode);
+        return fastFindCaptureWithin(m_route, floorsFor(mode),
+                                     mode == kBoarding ? m_boardingRange : m_alightingRange,
+                                     m_settings, q.x, q.y, mode, m_cache);
     }
     CapturePoint boardingBefore(MapPoint q, const CapturePoint& limit) const {
-        return fastFindBoardingBefore(m_route, m_startFloors, m_settings, q.x, q.y, limit);
+        return fastFindBoardingBefore(m_route, m_startFloors, m_settings, q.x, q.y, limit, m_cache);
     }
     CapturePoint alightingAfter(MapPoint q, const CapturePoint& from) const {
-        return fastFindAlightingAfter(m_route, m_destinationFloors, m_settings, q.x, q.y, from);
+        return fastFindAlightingAfter(m_route, m_destinationFloors, m_settings, q.x, q.y, from,
+                                      m_cache);
     }
 
 private:
@@ -70,6 +78,9 @@ private:
     const SearchSettings& m_settings;
     const WalkFloors& m_startFloors;
     const WalkFloors& m_destinationFloors;
+    const CaptureRange& m_boardingRange;
+    const CaptureRange& m_alightingRange;
+    ScanCache* m_cache;
 };
 
 // A bound below every alighting walk that bounds nothing, for the literal path.
@@ -263,9 +274,14 @@ void searchTrips(const RouteTable& routes, const RouteIndex& index, const Search
             (record.kind != 1 || followingNumber(routes, i) == record.number)) {
             continue;
         }
+        // The searches begin with the segments the captures can end on: what their scans
+        // need comes in from memory while the searches weigh the bounds.
+        prefetchScans(route, boardingRange);
+        prefetchScans(route, alightingRange);
         weighRoute(routes, settings, table, i,
-                   ScannedCaptures(route, settings, startFloors, destinationFloors), start,
-                   destination, directLength, walkLimit, alightingRange.leastWalk);
+                   ScannedCaptures(route, settings, startFloors, destinationFloors, boardingRange,
+                                   alightingRange, queryRoutes.scanCache()),
+                   start, destination, directLength, walkLimit, alightingRange.leastWalk);
     }
 }
 

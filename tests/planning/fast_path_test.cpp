@@ -394,6 +394,12 @@ TEST(FastPath, MatchesTheLiteralPathOnTheLargestTable) {
     compareOnTable(*makeWorstCaseRoutes(), 4, 4);
 }
 
+// 800 routes along one street share its segments: the route index scans each of them once a
+// query, for all the routes that run there.
+TEST(FastPath, MatchesTheLiteralPathWhereRoutesShareTheirSegments) {
+    compareOnTable(*makeCrowdedRoutes(), 4, 4);
+}
+
 TEST(FastPath, MatchesTheLiteralPathOnRealCities) {
     const std::filesystem::path folder =
         std::filesystem::path(KORVANE_SHARED_TESTDATA) / "realcity";

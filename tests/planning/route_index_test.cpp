@@ -8,6 +8,7 @@
 #include "planning/candidate_table.h"
 #include "planning/recording_presenter.h"
 #include "planning/route_queries.h"
+#include "planning/scan_cache.h"
 #include "planning/trip_search.h"
 #include "tests/planning/route_fixtures.h"
 
@@ -107,6 +108,47 @@ TEST(RouteIndex, ASearchLeavesAsideAnIndexOfOtherRoutes) {
         differ = original->slots[k].boarding.x != moved->slots[k].boarding.x;
     }
     EXPECT_TRUE(differ);
+}
+
+// The segments that the table has in more than one place, end points in the same order, get a
+// number each; the others none.
+TEST(RouteIndex, NumbersTheSegmentsRoutesShare) {
+    const auto table = makeTable({{1, 0, {{0, 0}, {10, 0}, {10, 10}, {0, 0}, {10, 0}}},
+                                  {2, 0, {{10, 0}, {10, 10}, {20, 10}}},
+                                  {3, 0, {{10, 10}, {10, 0}}}});
+    const RouteIndex index(*table);
+    const RouteGeometry& first = index.route(0);
+    const RouteGeometry& second = index.route(1);
+    const RouteGeometry& third = index.route(2);
+    // (0,0)-(10,0) twice in route 0; (10,0)-(10,10) in routes 0 and 1.
+    EXPECT_GE(first.sharedSegment[0], 0);
+    EXPECT_EQ(first.sharedSegment[3], first.sharedSegment[0]);
+    EXPECT_GE(first.sharedSegment[1], 0);
+    EXPECT_NE(first.sharedSegment[1], first.sharedSegment[0]);
+    EXPECT_EQ(second.sharedSegment[0], first.sharedSegment[1]);
+    EXPECT_EQ(first.sharedSegment[2], -1);   // (10,10)-(0,0)
+    EXPECT_EQ(second.sharedSegment[1], -1);  // (10,10)-(20,10)
+    EXPECT_EQ(third.sharedSegment[0], -1);   // (10,10)-(10,0): the other way round
+}
+
+TEST(ScanCache, KeepsEachScanByItsSegmentAndPoint) {
+    ScanCache cache;
+    EXPECT_EQ(cache.find(0, 1, 2), nullptr);
+    // Enough to make the table grow several times.
+    for (int32_t segment = 0; segment < 700; ++segment) {
+        ScanCache::Scan scan;
+        scan.capture.sample = segment;
+        scan.along = segment * 0.5;
+        cache.add(segment, segment % 7, -segment, scan);
+    }
+    for (int32_t segment = 0; segment < 700; ++segment) {
+        const ScanCache::Scan* kept = cache.find(segment, segment % 7, -segment);
+        ASSERT_NE(kept, nullptr) << segment;
+        EXPECT_EQ(kept->capture.sample, segment);
+        EXPECT_EQ(kept->along, segment * 0.5);
+        EXPECT_EQ(cache.find(segment, segment % 7 + 1, -segment), nullptr);
+        EXPECT_EQ(cache.find(segment, segment % 7, segment + 1), nullptr);
+    }
 }
 
 }  // namespace
