@@ -261,32 +261,6 @@ private:
 
 }  // namespace
 
-double routeBoxFloor(const RouteGeometry& route, int32_t qx, int32_t qy) {
-    const auto outside = [](int64_t q, int64_t low, int64_t high) {
-        return q < low ? low - q : (q > high ? q - high : int64_t{0});
-    };
-    const int64_t bx = outside(qx, route.left, route.right);
-    const int64_t by = outside(qy, route.top, route.bottom);
-    return std::sqrt(static_cast<double>(bx * bx + by * by));
-}
-
-// Only the weighed segments count: every capture lies on one of them.
-bool allSegmentsAtLeast(const RouteGeometry& route, int32_t qx, int32_t qy, int64_t distance) {
-    const RouteRecord& r = *route.record;
-    for (int32_t s = 0; s < route.segmentCount; ++s) {
-        const int64_t x = qx;
-        const int64_t y = qy;
-        const bool far = x + distance <= std::min(r.x[s], r.x[s + 1]) ||
-                         x - distance >= std::max(r.x[s], r.x[s + 1]) ||
-                         y + distance <= std::min(r.y[s], r.y[s + 1]) ||
-                         y - distance >= std::max(r.y[s], r.y[s + 1]);
-        if (!far) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool fastPathApplies(const SearchSettings& settings, int32_t qx, int32_t qy) {
     return settings.skor > 0 && withinScanRange(qx) && withinScanRange(qy);
 }

@@ -31,13 +31,6 @@ namespace korvane::planning {
 // weigh riding by 1/skor) and q within the scan range.
 bool fastPathApplies(const settings::SearchSettings& settings, int32_t qx, int32_t qy);
 
-// No capture of the route walks less than this from q (its box's distance).
-double routeBoxFloor(const RouteGeometry& route, int32_t qx, int32_t qy);
-
-// Whether every sample of the route lies at least distance from q along x or along y, so that no
-// capture walks less: a test of whole numbers alone.
-bool allSegmentsAtLeast(const RouteGeometry& route, int32_t qx, int32_t qy, int64_t distance);
-
 // What the preparation of one route for a query found.
 enum class Prepared : int8_t {
     literal,     // the fast searches do not apply to the query or to this route: search its record
@@ -68,13 +61,26 @@ public:
     // The same for a route that is laid out and measured already (by a route index).
     Prepared prepare(const RouteGeometry& route);
 
+    // The box step for the routes of an index at once: within[i] is 0 for a route that prepare
+    // would reject at its box (boxesWithinReach), 1 for the others. Only for a fast query.
+    void selectByBox(const RouteBoxes& boxes, int32_t count, uint8_t* within) const {
+        boxesWithinReach(boxes, count, m_first, m_twoPoints ? &m_second : nullptr, m_walkLimit,
+                         within);
+    }
+    // prepare for a route of an index that selectByBox left in: the same, without the box step.
+    Prepared prepareWithinBox(const RouteGeometry& route);
+
+    // Whether the fast searches apply to the query's points at all.
+    bool fast() const { return m_fast; }
+
     const WalkFloors& firstFloors() const { return m_firstFloors; }    // of the (first) point
     const WalkFloors& secondFloors() const { return m_secondFloors; }  // of a second point
 
 private:
     // The steps after the lay-out; measure() measures the route when it is not yet measured.
+    // With boxPassed, the box itself is known to pass (selectByBox).
     template <class Measure>
-    Prepared weigh(const RouteGeometry& route, const Measure& measure);
+    Prepared weigh(const RouteGeometry& route, const Measure& measure, bool boxPassed = false);
 
     MapPoint m_first;
     MapPoint m_second;
@@ -91,14 +97,15 @@ private:
 // Inline, so that the loops over a table's routes keep the query in their registers and call
 // out only for the steps themselves.
 template <class Measure>
-inline Prepared RouteQuery::weigh(const RouteGeometry& route, const Measure& measure) {
+inline Prepared RouteQuery::weigh(const RouteGeometry& route, const Measure& measure,
+                                  bool boxPassed) {
     if (!scannable(route)) {
         return Prepared::literal;
     }
     // The box first, which costs no sampling and no root but one for each point; for one point
     // then the segments' boxes, in whole numbers.
     if (!m_twoPoints) {
-        if (!(routeBoxFloor(route, m_first.x, m_first.y) < m_walkLimit) ||
+        if (!(boxPassed || routeBoxFloor(route, m_first.x, m_first.y) < m_walkLimit) ||
             (m_axisDistance > 0 &&
              allSegmentsAtLeast(route, m_first.x, m_first.y, m_axisDistance))) {
             return Prepared::outOfReach;
@@ -107,9 +114,9 @@ inline Prepared RouteQuery::weigh(const RouteGeometry& route, const Measure& mea
         computeWalkFloors(route, m_first.x, m_first.y, m_firstFloors);
         return m_firstFloors.least < m_walkLimit ? Prepared::measured : Prepared::outOfReach;
     }
-    if (!(routeBoxFloor(route, m_first.x, m_first.y) +
-              routeBoxFloor(route, m_second.x, m_second.y) <
-          m_walkLimit)) {
+    if (!(boxPassed || routeBoxFloor(route, m_first.x, m_first.y) +
+                               routeBoxFloor(route, m_second.x, m_second.y) <
+                           m_walkLimit)) {
         return Prepared::outOfReach;
     }
     measure();
@@ -133,18 +140,56 @@ inline Prepared RouteQuery::prepare(const RouteGeometry& route) {
     return weigh(route, [] {});
 }
 
+inline Prepared RouteQuery::prepareWithinBox(const RouteGeometry& route) {
+    return weigh(
+        route, [] {}, true);
+}
+
 // The routes of a table as a query's loop takes them, one at a time: from the route index when
 // it describes the table, else laid out and measured by the query itself.
 class QueryRoutes {
 public:
-    QueryRoutes(const routes::RouteTable& routes, const RouteIndex& index)
-        : m_routes(routes), m_index(index.describes(routes) ? &index : nullptr) {}
+    // For routes 0 to count - 1 (at most kMaxRoutes). With the index, a fast query takes the box
+    // step for all of them at once.
+    QueryRoutes(const routes::RouteTable& routes, const RouteIndex& index, const RouteQuery& query,
+                int32_t count)
+        : m_routes(routes), m_index(index.describes(routes) ? &index : nullptr) {
+        m_selected = m_index != nullptr && query.fast();
+        if (m_selected) {
+            query.selectByBox(m_index->boxes(), count, m_within.data());
+        }
+    }
 
-    // RouteQuery::prepare for route i; route() is then the route prepared.
+    // Whether route i can be of use at all: false when the box step rejects it already.
+    bool mayReach(int32_t i) const { return !m_selected || m_within[static_cast<size_t>(i)] != 0; }
+
+    // The first route from i on (below count) that mayReach, or count; with the index, asks the
+    // processor to bring in what its bounds read, while the route before it is weighed.
+    int32_t nextFrom(int32_t i, int32_t count) const {
+        while (i < count && !mayReach(i)) {
+            ++i;
+        }
+        if (m_selected && i < count) {
+            const RouteGeometry& route = m_index->route(i);
+            const routes::RouteRecord& record = *route.record;
+            for (size_t line = 0; line < sizeof record.x; line += 64) {
+                __builtin_prefetch(reinterpret_cast<const char*>(record.x.data()) + line);
+                __builtin_prefetch(reinterpret_cast<const char*>(record.y.data()) + line);
+            }
+            for (size_t line = 0; line < sizeof route.ridden; line += 64) {
+                __builtin_prefetch(
+                    reinterpret_cast<const char*>(route.inverseSquaredLength.data()) + line);
+                __builtin_prefetch(reinterpret_cast<const char*>(route.ridden.data()) + line);
+            }
+        }
+        return i;
+    }
+
+    // RouteQuery::prepare for route i (one that mayReach); route() is then the route prepared.
     Prepared prepare(RouteQuery& query, int32_t i) {
         if (m_index != nullptr) {
             m_route = &m_index->route(i);
-            return query.prepare(*m_route);
+            return m_selected ? query.prepareWithinBox(*m_route) : query.prepare(*m_route);
         }
         m_route = &m_scratch;
         return query.prepare(m_routes.records[i], m_scratch);
@@ -156,6 +201,8 @@ public:
 private:
     const routes::RouteTable& m_routes;
     const RouteIndex* m_index;
+    bool m_selected;
+    std::array<uint8_t, routes::kMaxRoutes> m_within;  // once m_selected
     const RouteGeometry* m_route = nullptr;
     RouteGeometry m_scratch;
     ScanCache m_scans;

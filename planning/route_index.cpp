@@ -155,6 +155,14 @@ RouteIndex::RouteIndex(const RouteTable& routes) {
         }
     }
     numberSharedSegments(index->routes);
+    RouteBoxes& boxes = index->boxes;
+    for (const RouteGeometry& route : index->routes) {
+        boxes.left.push_back(route.left);
+        boxes.top.push_back(route.top);
+        boxes.right.push_back(route.right);
+        boxes.bottom.push_back(route.bottom);
+        boxes.scannable.push_back(route.scansMeasured ? 1 : 0);
+    }
     m_index = std::move(index);
 }
 

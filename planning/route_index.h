@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "planning/route_geometry.h"
+#include "planning/walk_bounds.h"
 #include "routes/route_table.h"
 
 namespace korvane::planning {
@@ -31,12 +32,15 @@ public:
     // Route i (below the table's route count, at most kMaxRoutes), laid out, measured, its
     // samples and scans measured too.
     const RouteGeometry& route(int32_t i) const { return m_index->routes[static_cast<size_t>(i)]; }
+    // The routes' boxes, side by side, for the box step of a whole query at once.
+    const RouteBoxes& boxes() const { return m_index->boxes; }
 
 private:
     struct Index {
         int32_t routeCount = 0;
         std::vector<routes::RouteRecord> records;  // the records the geometries point at
         std::vector<RouteGeometry> routes;
+        RouteBoxes boxes;
     };
     std::shared_ptr<const Index> m_index;
 };

@@ -168,9 +168,12 @@ void zoneQuery(const RouteTable& routes, const RouteIndex& index, const SearchSe
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);
     // A route whose capture cannot walk less than K3 cannot be listed, and needs no sampling.
     RouteQuery query(settings, path, point, k3);
-    QueryRoutes queryRoutes(routes, index);
+    QueryRoutes queryRoutes(routes, index, query, routeCount);
     int32_t n = 0;
     for (int32_t i = 0; i < routeCount; ++i) {
+        if (!queryRoutes.mayReach(i)) {
+            continue;
+        }
         CapturePoint capture;
         const Prepared prepared = queryRoutes.prepare(query, i);
         if (prepared == Prepared::outOfReach) {

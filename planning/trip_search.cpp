@@ -246,18 +246,20 @@ void searchTrips(const RouteTable& routes, const RouteIndex& index, const Search
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);
     // A route whose two captures cannot walk less than the walking test allows cannot pass it.
     RouteQuery query(settings, path, start, destination, walkLimit);
-    QueryRoutes queryRoutes(routes, index);
+    QueryRoutes queryRoutes(routes, index, query, routeCount);
     const WalkFloors& startFloors = query.firstFloors();
     const WalkFloors& destinationFloors = query.secondFloors();
-    for (int32_t i = 0; i < routeCount; ++i) {
+    // One route's weighing; the loop below asks for the next route's bounds to be brought in
+    // before it.
+    const auto weigh = [&](int32_t i) {
         const Prepared prepared = queryRoutes.prepare(query, i);
         if (prepared == Prepared::literal) {
             weighRoute(routes, settings, table, i, LiteralCaptures(routes, settings, i), start,
                        destination, directLength, walkLimit, kNoFloor);
-            continue;
+            return;
         }
         if (prepared == Prepared::outOfReach) {
-            continue;
+            return;
         }
         const RouteGeometry& route = queryRoutes.route();
         // Only the segments each capture can end on count: their floors for the walking test,
@@ -267,12 +269,12 @@ void searchTrips(const RouteTable& routes, const RouteIndex& index, const Search
         captureRanges(route, startFloors, destinationFloors, settings, boardingRange,
                       alightingRange);
         if (!(boardingRange.leastWalk + alightingRange.leastWalk < walkLimit)) {
-            continue;
+            return;
         }
         const RouteRecord& record = routes.records[i];
         if (boardingRange.first > alightingRange.last &&
             (record.kind != 1 || followingNumber(routes, i) == record.number)) {
-            continue;
+            return;
         }
         // The searches begin with the segments the captures can end on: what their scans
         // need comes in from memory while the searches weigh the bounds.
@@ -282,6 +284,11 @@ void searchTrips(const RouteTable& routes, const RouteIndex& index, const Search
                    ScannedCaptures(route, settings, startFloors, destinationFloors, boardingRange,
                                    alightingRange, queryRoutes.scanCache()),
                    start, destination, directLength, walkLimit, alightingRange.leastWalk);
+    };
+    for (int32_t i = queryRoutes.nextFrom(0, routeCount); i < routeCount;) {
+        const int32_t next = queryRoutes.nextFrom(i + 1, routeCount);
+        weigh(i);
+        i = next;
     }
 }
 

@@ -47,6 +47,47 @@ inline double walkFloor(const RouteGeometry& route, int32_t k, double x, double 
     return std::sqrt(ex * ex + ey * ey) - kSampleReach;
 }
 
+// What a box leaves between q and it along one axis.
+inline int64_t outside(int64_t q, int64_t low, int64_t high) {
+    return q < low ? low - q : (q > high ? q - high : int64_t{0});
+}
+
+bool allSegmentsAtLeastScalar(const RouteGeometry& route, int32_t qx, int32_t qy,
+                              int64_t distance) {
+    const RouteRecord& r = *route.record;
+    for (int32_t s = 0; s < route.segmentCount; ++s) {
+        const int64_t x = qx;
+        const int64_t y = qy;
+        const bool far = x + distance <= std::min(r.x[s], r.x[s + 1]) ||
+                         x - distance >= std::max(r.x[s], r.x[s + 1]) ||
+                         y + distance <= std::min(r.y[s], r.y[s + 1]) ||
+                         y - distance >= std::max(r.y[s], r.y[s + 1]);
+        if (!far) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void boxesWithinReachScalar(const RouteBoxes& boxes, int32_t from, int32_t count, MapPoint first,
+                            const MapPoint* second, double walkLimit, uint8_t* within) {
+    for (int32_t i = from; i < count; ++i) {
+        const size_t r = static_cast<size_t>(i);
+        const auto floor = [&boxes, r](MapPoint q) {
+            const int64_t bx = outside(q.x, boxes.left[r], boxes.right[r]);
+            const int64_t by = outside(q.y, boxes.top[r], boxes.bottom[r]);
+            return std::sqrt(static_cast<double>(bx * bx + by * by));
+        };
+        // A route outside the scan range is not weighed by its box (the literal search takes
+        // it), and its box's squares could leave 64 bits.
+        within[i] = boxes.scannable[r] == 0 ||
+                            (second != nullptr ? floor(first) + floor(*second) < walkLimit
+                                               : floor(first) < walkLimit)
+                        ? 1
+                        : 0;
+    }
+}
+
 void walkFloorsScalar(const RouteGeometry& route, double x, double y, WalkFloors& floors) {
     double least = INFINITY;
     for (int32_t k = 0; k < route.segmentCount; ++k) {
@@ -219,6 +260,82 @@ KORVANE_AVX2 void walkFloorsAvx2(const RouteGeometry& route, double x1, double y
     secondFloors.least = leastLane(least2);
 }
 
+KORVANE_AVX2 inline __m256i eightFrom(const int32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// allSegmentsAtLeast eight segments at a time, in 32-bit lanes (the overlapping last group as
+// for the floors). Within the scan range every coordinate and the point lie below 2^22 in
+// magnitude; a distance of 2^23 or more leaves every segment near along both axes, as 2^23
+// itself does, so the distance is taken at most 2^23 and no sum leaves 32 bits. A segment is
+// near when x + d > its least x, x - d < its greatest x, and the same for y.
+KORVANE_AVX2 bool allSegmentsAtLeastAvx2(const RouteGeometry& route, int32_t qx, int32_t qy,
+                                         int64_t distance) {
+    const RouteRecord& r = *route.record;
+    const int32_t segments = route.segmentCount;
+    const int32_t d = static_cast<int32_t>(std::min<int64_t>(distance, int64_t{1} << 23));
+    const __m256i xPlus = _mm256_set1_epi32(qx + d);
+    const __m256i xMinus = _mm256_set1_epi32(qx - d);
+    const __m256i yPlus = _mm256_set1_epi32(qy + d);
+    const __m256i yMinus = _mm256_set1_epi32(qy - d);
+    for (int32_t g = 0; g < (segments + 7) / 8; ++g) {
+        const int32_t k = std::min(8 * g, segments - 8);
+        const __m256i x0 = eightFrom(r.x.data() + k);
+        const __m256i x1 = eightFrom(r.x.data() + k + 1);
+        const __m256i y0 = eightFrom(r.y.data() + k);
+        const __m256i y1 = eightFrom(r.y.data() + k + 1);
+        const __m256i nearX =
+            _mm256_and_si256(_mm256_cmpgt_epi32(xPlus, _mm256_min_epi32(x0, x1)),
+                             _mm256_cmpgt_epi32(_mm256_max_epi32(x0, x1), xMinus));
+        const __m256i nearY =
+            _mm256_and_si256(_mm256_cmpgt_epi32(yPlus, _mm256_min_epi32(y0, y1)),
+                             _mm256_cmpgt_epi32(_mm256_max_epi32(y0, y1), yMinus));
+        if (_mm256_movemask_epi8(_mm256_and_si256(nearX, nearY)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The box step for four routes at a time, in doubles: within the scan range every coordinate,
+// difference and square is a whole number below 2^53, so the doubles hold them exactly and the
+// roots are those of the scalar kernel. For a route outside the scan range the lanes compute
+// anything; its within is 1 whatever they give.
+KORVANE_AVX2 inline __m256d side(const std::vector<int32_t>& v, int32_t i) {
+    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + i)));
+}
+
+KORVANE_AVX2 inline __m256d boxFloorLanes(const RouteBoxes& boxes, int32_t i, MapPoint q) {
+    const __m256d x = _mm256_set1_pd(static_cast<double>(q.x));
+    const __m256d y = _mm256_set1_pd(static_cast<double>(q.y));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d bx = _mm256_max_pd(_mm256_max_pd(_mm256_sub_pd(side(boxes.left, i), x),
+                                                   _mm256_sub_pd(x, side(boxes.right, i))),
+                                     zero);
+    const __m256d by = _mm256_max_pd(_mm256_max_pd(_mm256_sub_pd(side(boxes.top, i), y),
+                                                   _mm256_sub_pd(y, side(boxes.bottom, i))),
+                                     zero);
+    return _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(bx, bx), _mm256_mul_pd(by, by)));
+}
+
+KORVANE_AVX2 void boxesWithinReachAvx2(const RouteBoxes& boxes, int32_t count, MapPoint first,
+                                       const MapPoint* second, double walkLimit, uint8_t* within) {
+    const __m256d limit = _mm256_set1_pd(walkLimit);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m256d floor = boxFloorLanes(boxes, i, first);
+        if (second != nullptr) {
+            floor = _mm256_add_pd(floor, boxFloorLanes(boxes, i, *second));
+        }
+        const int32_t reach = _mm256_movemask_pd(_mm256_cmp_pd(floor, limit, _CMP_LT_OQ));
+        for (int32_t j = 0; j < 4; ++j) {
+            within[i + j] =
+                boxes.scannable[static_cast<size_t>(i + j)] == 0 || (reach >> j & 1) != 0;
+        }
+    }
+    boxesWithinReachScalar(boxes, i, count, first, second, walkLimit, within);
+}
+
 // rangeWithin four segments at a time: the first and the last segment in from the lanes' mask,
 // the least walk of those in from their floors with the others' put to infinity.
 KORVANE_AVX2 CaptureRange rangeWithinAvx2(const double* low, const WalkFloors& floors,
@@ -287,6 +404,37 @@ bool vectorFor(Kernel kernel, const RouteGeometry& route) {
 #endif
 
 }  // namespace
+
+double routeBoxFloor(const RouteGeometry& route, int32_t qx, int32_t qy) {
+    const int64_t bx = outside(qx, route.left, route.right);
+    const int64_t by = outside(qy, route.top, route.bottom);
+    return std::sqrt(static_cast<double>(bx * bx + by * by));
+}
+
+bool allSegmentsAtLeast(const RouteGeometry& route, int32_t qx, int32_t qy, int64_t distance,
+                        Kernel kernel) {
+#if KORVANE_AVX2_KERNELS
+    if (kernel == Kernel::avx2 && route.segmentCount >= 8) {
+        return allSegmentsAtLeastAvx2(route, qx, qy, distance);
+    }
+#else
+    static_cast<void>(kernel);
+#endif
+    return allSegmentsAtLeastScalar(route, qx, qy, distance);
+}
+
+void boxesWithinReach(const RouteBoxes& boxes, int32_t count, MapPoint first,
+                      const MapPoint* second, double walkLimit, uint8_t* within, Kernel kernel) {
+#if KORVANE_AVX2_KERNELS
+    if (kernel == Kernel::avx2) {
+        boxesWithinReachAvx2(boxes, count, first, second, walkLimit, within);
+        return;
+    }
+#else
+    static_cast<void>(kernel);
+#endif
+    boxesWithinReachScalar(boxes, 0, count, first, second, walkLimit, within);
+}
 
 void computeWalkFloors(const RouteGeometry& route, int32_t qx, int32_t qy, WalkFloors& floors,
                        Kernel kernel) {

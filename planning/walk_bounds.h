@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "planning/capture_point.h"
 #include "planning/kernel.h"
@@ -33,6 +34,30 @@ struct CaptureRange {
     int32_t last = 0;      // the last
     double leastWalk = 0;  // the least walk floor among those segments
 };
+
+// No capture of the route walks less than this from q (its box's distance).
+double routeBoxFloor(const RouteGeometry& route, int32_t qx, int32_t qy);
+
+// Whether every sample of the route lies at least distance from q along x or along y, so that no
+// capture walks less: a test of whole numbers alone. For a route and a point within the scan
+// range.
+bool allSegmentsAtLeast(const RouteGeometry& route, int32_t qx, int32_t qy, int64_t distance,
+                        Kernel kernel = fastestKernel());
+
+// The boxes of a table's routes, one array for each side (a route index keeps them), and whether
+// each lies within the scan range (scannable).
+struct RouteBoxes {
+    std::vector<int32_t> left, top, right, bottom;
+    std::vector<uint8_t> scannable;
+};
+
+// For routes 0 to count - 1 of the boxes (and a point within the scan range, or two): 1 in
+// within[i] when route i is not scannable, or when routeBoxFloor of the point (plus that of the
+// second point, when there is one) is below walkLimit; else 0. The box step of a query's
+// preparation for the whole table at once.
+void boxesWithinReach(const RouteBoxes& boxes, int32_t count, MapPoint first,
+                      const MapPoint* second, double walkLimit, uint8_t* within,
+                      Kernel kernel = fastestKernel());
 
 // The walk floors of a measured route for one point, and for two at once.
 void computeWalkFloors(const RouteGeometry& route, int32_t qx, int32_t qy, WalkFloors& floors,

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "planning/route_geometry.h"
 #include "planning/segment_scan.h"
@@ -45,6 +48,8 @@ public:
                 return uniform(-kEdge, kEdge);
             case 2:  // the largest map
                 return uniform(0, 65535);
+            case 4:  // past the scan range, which the fast searches leave to the literal ones
+                return uniform(kEdge - 100, kEdge + 100) * (uniform(0, 1) * 2 - 1);
             default:  // a town
                 return uniform(0, 400);
         }
@@ -52,7 +57,7 @@ public:
 
     RouteRecord route() {
         RouteRecord record;
-        const int32_t style = uniform(0, 4);
+        const int32_t style = uniform(0, 5);
         record.pointCount = uniform(0, 3) == 0 ? uniform(0, 5) : uniform(2, kMaxRoutePoints + 2);
         for (int32_t k = 0; k < kMaxRoutePoints; ++k) {
             const int32_t kind = uniform(0, 5);
@@ -155,6 +160,69 @@ TEST(WalkBounds, TheVectorKernelsGiveTheScalarBits) {
                       Kernel::avx2);
         ASSERT_EQ(rangeDifference(scalarRanges[0], vectorRanges[0]), "") << "boarding";
         ASSERT_EQ(rangeDifference(scalarRanges[1], vectorRanges[1]), "") << "alighting";
+        if (scannable(route)) {
+            // Distances from nothing to past the scan range, and those that make segments
+            // touch the point's lines exactly.
+            const int64_t distances[] = {0,
+                                         1,
+                                         maker.uniform(1, 300),
+                                         maker.uniform(1, 1 << 24),
+                                         int64_t{1} << 23,
+                                         (int64_t{1} << 23) + 1,
+                                         int64_t{1} << 40,
+                                         std::abs(int64_t{record.x[1]} - start.x),
+                                         std::abs(int64_t{record.y[2]} - start.y) + 1};
+            for (const int64_t distance : distances) {
+                ASSERT_EQ(allSegmentsAtLeast(route, start.x, start.y, distance, Kernel::avx2),
+                          allSegmentsAtLeast(route, start.x, start.y, distance, Kernel::scalar))
+                    << "distance " << distance;
+            }
+        }
+    }
+}
+
+// The box step of a whole table at once, against the scalar kernel and against each route's
+// own box floor.
+TEST(WalkBounds, TheBoxStepOfATableGivesTheScalarBits) {
+    BoundsMaker maker(11);
+    for (int32_t t = 0; t < 300; ++t) {
+        RouteBoxes boxes;
+        std::vector<RouteRecord> records(static_cast<size_t>(maker.uniform(0, 40)));
+        std::vector<RouteGeometry> routes(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i] = maker.route();
+            layOutRoute(records[i], routes[i]);
+            boxes.left.push_back(routes[i].left);
+            boxes.top.push_back(routes[i].top);
+            boxes.right.push_back(routes[i].right);
+            boxes.bottom.push_back(routes[i].bottom);
+            boxes.scannable.push_back(scannable(routes[i]) ? 1 : 0);
+        }
+        const int32_t count = static_cast<int32_t>(records.size());
+        const MapPoint first = count > 0 ? maker.point(records[0]) : MapPoint{5, 5};
+        const MapPoint second = count > 1 ? maker.point(records[1]) : MapPoint{-5, 9};
+        const double limits[] = {0, 1, 7.5, static_cast<double>(maker.uniform(0, 1 << 24)),
+                                 INFINITY};
+        for (const double limit : limits) {
+            for (const MapPoint* other : {static_cast<const MapPoint*>(nullptr), &second}) {
+                SCOPED_TRACE(::testing::Message() << "table " << t << " limit " << limit
+                                                  << (other != nullptr ? " two points" : ""));
+                std::vector<uint8_t> scalar(records.size());
+                std::vector<uint8_t> vector(records.size());
+                boxesWithinReach(boxes, count, first, other, limit, scalar.data(), Kernel::scalar);
+                boxesWithinReach(boxes, count, first, other, limit, vector.data(), fastestKernel());
+                ASSERT_EQ(scalar, vector);
+                for (size_t i = 0; i < records.size(); ++i) {
+                    const bool reach =
+                        !scannable(routes[i]) ||
+                        routeBoxFloor(routes[i], first.x, first.y) +
+                                (other != nullptr ? routeBoxFloor(routes[i], other->x, other->y)
+                                                  : 0.0) <
+                            limit;
+                    EXPECT_EQ(scalar[i], reach ? 1 : 0) << "route " << i;
+                }
+            }
+        }
     }
 }
 
