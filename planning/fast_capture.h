@@ -191,9 +191,14 @@ public:
             m_route = &m_index->route(i);
             return m_selected ? query.prepareWithinBox(*m_route) : query.prepare(*m_route);
         }
-        m_route = &m_scratch;
-        return query.prepare(m_routes.records[i], m_scratch);
+        RouteGeometry& scratch = m_scratch[m_free];
+        m_route = &scratch;
+        return query.prepare(m_routes.records[i], scratch);
     }
+    // Keeps route() as it is through the next preparation, for a caller that weighs a route
+    // after the next one's preparation: the preparation after that may reuse it.
+    void keepRoute() { m_free = 1 - m_free; }
+    // The route prepared last; it stays valid until the next preparation (see keepRoute).
     const RouteGeometry& route() const { return *m_route; }
     // The query's scans of the index's shared segments, for its capture searches.
     ScanCache* scanCache() { return &m_scans; }
@@ -204,7 +209,8 @@ private:
     bool m_selected;
     std::array<uint8_t, routes::kMaxRoutes> m_within;  // once m_selected
     const RouteGeometry* m_route = nullptr;
-    RouteGeometry m_scratch;
+    std::array<RouteGeometry, 2> m_scratch;  // without the index: one kept, one to prepare in
+    int32_t m_free = 0;
     ScanCache m_scans;
 };
 

@@ -247,15 +247,27 @@ void searchTrips(const RouteTable& routes, const RouteIndex& index, const Search
     // A route whose two captures cannot walk less than the walking test allows cannot pass it.
     RouteQuery query(settings, path, start, destination, walkLimit);
     QueryRoutes queryRoutes(routes, index, query, routeCount);
-    const WalkFloors& startFloors = query.firstFloors();
-    const WalkFloors& destinationFloors = query.secondFloors();
-    // One route's weighing; the loop below asks for the next route's bounds to be brought in
-    // before it.
-    const auto weigh = [&](int32_t i) {
+    // The loop prepares each route (its bounds and the tests they settle) one route ahead of
+    // its weighing, so that what the searches of a route will scan has come in from memory by
+    // the time they run: while one route is weighed, the next one's capture ranges are asked
+    // for. Each route's preparation is kept until its weighing; the routes are weighed in
+    // table order, as the slots must be filled.
+    struct Pending {
+        int32_t route = -1;  // -1: none
+        bool literal = false;
+        const RouteGeometry* geometry = nullptr;
+        CaptureRange boardingRange;
+        CaptureRange alightingRange;
+        WalkFloors startFloors;
+        WalkFloors destinationFloors;
+    };
+    std::array<Pending, 2> pending;
+    const auto prepareRoute = [&](int32_t i, Pending& p) {
+        p.route = -1;
         const Prepared prepared = queryRoutes.prepare(query, i);
         if (prepared == Prepared::literal) {
-            weighRoute(routes, settings, table, i, LiteralCaptures(routes, settings, i), start,
-                       destination, directLength, walkLimit, kNoFloor);
+            p.route = i;
+            p.literal = true;
             return;
         }
         if (prepared == Prepared::outOfReach) {
@@ -264,31 +276,52 @@ void searchTrips(const RouteTable& routes, const RouteIndex& index, const Search
         const RouteGeometry& route = queryRoutes.route();
         // Only the segments each capture can end on count: their floors for the walking test,
         // and their order for a ride against the route's direction that cannot be repaired.
-        CaptureRange boardingRange;
-        CaptureRange alightingRange;
-        captureRanges(route, startFloors, destinationFloors, settings, boardingRange,
-                      alightingRange);
-        if (!(boardingRange.leastWalk + alightingRange.leastWalk < walkLimit)) {
+        captureRanges(route, query.firstFloors(), query.secondFloors(), settings, p.boardingRange,
+                      p.alightingRange);
+        if (!(p.boardingRange.leastWalk + p.alightingRange.leastWalk < walkLimit)) {
             return;
         }
         const RouteRecord& record = routes.records[i];
-        if (boardingRange.first > alightingRange.last &&
+        if (p.boardingRange.first > p.alightingRange.last &&
             (record.kind != 1 || followingNumber(routes, i) == record.number)) {
             return;
         }
-        // The searches begin with the segments the captures can end on: what their scans
-        // need comes in from memory while the searches weigh the bounds.
-        prefetchScans(route, boardingRange);
-        prefetchScans(route, alightingRange);
-        weighRoute(routes, settings, table, i,
-                   ScannedCaptures(route, settings, startFloors, destinationFloors, boardingRange,
-                                   alightingRange, queryRoutes.scanCache()),
-                   start, destination, directLength, walkLimit, alightingRange.leastWalk);
+        // The searches begin with the segments the captures can end on.
+        prefetchScans(route, p.boardingRange);
+        prefetchScans(route, p.alightingRange);
+        p.route = i;
+        p.literal = false;
+        p.geometry = &route;
+        queryRoutes.keepRoute();
+        p.startFloors = query.firstFloors();
+        p.destinationFloors = query.secondFloors();
     };
+    const auto weigh = [&](const Pending& p) {
+        if (p.literal) {
+            weighRoute(routes, settings, table, p.route, LiteralCaptures(routes, settings, p.route),
+                       start, destination, directLength, walkLimit, kNoFloor);
+            return;
+        }
+        weighRoute(routes, settings, table, p.route,
+                   ScannedCaptures(*p.geometry, settings, p.startFloors, p.destinationFloors,
+                                   p.boardingRange, p.alightingRange, queryRoutes.scanCache()),
+                   start, destination, directLength, walkLimit, p.alightingRange.leastWalk);
+    };
+    size_t current = 0;  // the route prepared and not yet weighed, if any
     for (int32_t i = queryRoutes.nextFrom(0, routeCount); i < routeCount;) {
         const int32_t next = queryRoutes.nextFrom(i + 1, routeCount);
-        weigh(i);
+        Pending& coming = pending[1 - current];
+        prepareRoute(i, coming);
+        if (coming.route >= 0) {
+            if (pending[current].route >= 0) {
+                weigh(pending[current]);
+            }
+            current = 1 - current;
+        }
         i = next;
+    }
+    if (pending[current].route >= 0) {
+        weigh(pending[current]);
     }
 }
 
