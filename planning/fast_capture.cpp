@@ -82,15 +82,28 @@ public:
         }
         if (m_boarding) {
             for (int32_t k = s; k < end; ++k) {
-                m_keyFloor[k] = m_floors.segment[k] - (m_ridden[k] + m_route.length[k]) * m_perSkor;
+                m_ownKeys[k] = m_floors.segment[k] - (m_ridden[k] + m_route.length[k]) * m_perSkor;
             }
         } else {
             for (int32_t k = s; k < end; ++k) {
-                m_keyFloor[k] = m_floors.segment[k] + m_ridden[k] * m_perSkor;
+                m_ownKeys[k] = m_floors.segment[k] + m_ridden[k] * m_perSkor;
             }
         }
+        m_keyFloor = m_ownKeys.data();
         // Segment s's capture is taken whatever it is: the loop starts holding nothing.
         return m_candidates[advance(s, end, kNothing)].capture;
+    }
+
+    // run over the whole route (from segment 0 to the last weighed one, at least two), with the
+    // keys its capture ranges took: the same key floors (ridden[k] + length[k] is ridden[k + 1]
+    // bit for bit, the ride's own sum) and its first choice.
+    CapturePoint runWithKeys(const SearchKeys& keys) {
+        const int32_t end = m_route.pointCount - 1;
+        m_ridden = m_route.ridden.data();
+        m_keyFloor = keys.low.data();
+        m_firstEnd = end;
+        m_firstChoice = keys.least;
+        return m_candidates[advance(0, end, kNothing)].capture;
     }
 
     // The capture of a search over the whole route whose capture range holds segment k alone:
@@ -191,6 +204,9 @@ private:
     // the capture held. Only a choice of order: products with 1 / skor serve as well as
     // quotients here.
     int32_t mostPromising(int32_t i, int32_t stop, int32_t held) const {
+        if (held == kNothing && i == 0 && stop == m_firstEnd) {
+            return m_firstChoice;
+        }
         const double bound = held != kNothing ? heldKey(held) : INFINITY;
         int32_t m = i;
         double least = INFINITY;
@@ -253,8 +269,11 @@ private:
     Kernel m_kernel;
     ScanCache* m_cache;                // for the shared segments of a route from the index, if any
     const double* m_ridden = nullptr;  // route length from P[s] to P[k]
-    std::array<double, kMaxRoutePoints> m_ownRidden;      // that length, when s is not 0
-    std::array<double, kMaxRoutePoints> m_keyFloor;       // least weighed quantity, nearly
+    std::array<double, kMaxRoutePoints> m_ownRidden;  // that length, when s is not 0
+    const double* m_keyFloor = nullptr;               // least weighed quantity, nearly
+    std::array<double, kMaxRoutePoints> m_ownKeys;    // those, when the search takes them
+    int32_t m_firstEnd = -1;    // with the keys of the ranges, the search's end ...
+    int32_t m_firstChoice = 0;  // ... and mostPromising(0, end) holding nothing
     std::array<Candidate, kMaxRoutePoints> m_candidates;  // segment k's, once m_known[k]
     std::array<bool, kMaxRoutePoints> m_known{};
 };
@@ -301,13 +320,14 @@ CapturePoint fastFindCapture(const RouteGeometry& route, const WalkFloors& floor
 }
 
 CapturePoint fastFindCaptureWithin(const RouteGeometry& route, const WalkFloors& floors,
-                                   const CaptureRange& range, const SearchSettings& settings,
-                                   int32_t qx, int32_t qy, CaptureMode mode, ScanCache* cache) {
+                                   const CaptureRange& range, const SearchKeys& keys,
+                                   const SearchSettings& settings, int32_t qx, int32_t qy,
+                                   CaptureMode mode, ScanCache* cache) {
     ScannedSearch search(route, floors, settings, qx, qy, mode, cache);
     if (range.first == range.last) {
         return search.only(range.first);
     }
-    return search.run(0, route.pointCount - 1);
+    return search.runWithKeys(keys);
 }
 
 CapturePoint fastFindBoardingBefore(const RouteGeometry& route, const WalkFloors& floors,

@@ -236,11 +236,11 @@ CapturePoint fastSearch(const RouteGeometry& route, const WalkFloors& floors,
 CapturePoint fastFindCapture(const RouteGeometry& route, const WalkFloors& floors,
                              const settings::SearchSettings& settings, int32_t qx, int32_t qy,
                              CaptureMode mode, ScanCache* cache = nullptr);
-// fastFindCapture once the capture range of the search is known (captureRanges, with the same
-// floors): the same capture. When only one segment can hold the capture at the end, the
-// capture is that segment's nearest sample, and the search scans it alone.
+// fastFindCapture once the capture range and the keys of the search are known (captureRanges,
+// with the same floors): the same capture. When only one segment can hold the capture at the
+// end, the capture is that segment's nearest sample, and the search scans it alone.
 CapturePoint fastFindCaptureWithin(const RouteGeometry& route, const WalkFloors& floors,
-                                   const CaptureRange& range,
+                                   const CaptureRange& range, const SearchKeys& keys,
                                    const settings::SearchSettings& settings, int32_t qx, int32_t qy,
                                    CaptureMode mode, ScanCache* cache = nullptr);
 CapturePoint fastFindBoardingBefore(const RouteGeometry& route, const WalkFloors& floors,

@@ -46,6 +46,7 @@ public:
     ScannedCaptures(const RouteGeometry& route, const SearchSettings& settings,
                     const WalkFloors& startFloors, const WalkFloors& destinationFloors,
                     const CaptureRange& boardingRange, const CaptureRange& alightingRange,
+                    const SearchKeys& boardingKeys, const SearchKeys& alightingKeys,
                     ScanCache* cache)
         : m_route(route),
           m_settings(settings),
@@ -53,13 +54,16 @@ public:
           m_destinationFloors(destinationFloors),
           m_boardingRange(boardingRange),
           m_alightingRange(alightingRange),
+          m_boardingKeys(boardingKeys),
+          m_alightingKeys(alightingKeys),
           m_cache(cache) {}
 
     // The start is only ever searched in boarding mode and the destination in alighting mode.
     CapturePoint capture(MapPoint q, CaptureMode mode) const {
-        return fastFindCaptureWithin(m_route, floorsFor(mode),
-                                     mode == kBoarding ? m_boardingRange : m_alightingRange,
-                                     m_settings, q.x, q.y, mode, m_cache);
+        const bool boarding = mode == kBoarding;
+        return fastFindCaptureWithin(
+            m_route, floorsFor(mode), boarding ? m_boardingRange : m_alightingRange,
+            boarding ? m_boardingKeys : m_alightingKeys, m_settings, q.x, q.y, mode, m_cache);
     }
     CapturePoint boardingBefore(MapPoint q, const CapturePoint& limit) const {
         return fastFindBoardingBefore(m_route, m_startFloors, m_settings, q.x, q.y, limit, m_cache);
@@ -80,6 +84,8 @@ private:
     const WalkFloors& m_destinationFloors;
     const CaptureRange& m_boardingRange;
     const CaptureRange& m_alightingRange;
+    const SearchKeys& m_boardingKeys;
+    const SearchKeys& m_alightingKeys;
     ScanCache* m_cache;
 };
 
@@ -258,6 +264,8 @@ void searchTrips(const RouteTable& routes, const RouteIndex& index, const Search
         const RouteGeometry* geometry = nullptr;
         CaptureRange boardingRange;
         CaptureRange alightingRange;
+        SearchKeys boardingKeys;
+        SearchKeys alightingKeys;
         WalkFloors startFloors;
         WalkFloors destinationFloors;
     };
@@ -277,7 +285,7 @@ void searchTrips(const RouteTable& routes, const RouteIndex& index, const Search
         // Only the segments each capture can end on count: their floors for the walking test,
         // and their order for a ride against the route's direction that cannot be repaired.
         captureRanges(route, query.firstFloors(), query.secondFloors(), settings, p.boardingRange,
-                      p.alightingRange);
+                      p.alightingRange, &p.boardingKeys, &p.alightingKeys);
         if (!(p.boardingRange.leastWalk + p.alightingRange.leastWalk < walkLimit)) {
             return;
         }
@@ -304,7 +312,8 @@ void searchTrips(const RouteTable& routes, const RouteIndex& index, const Search
         }
         weighRoute(routes, settings, table, p.route,
                    ScannedCaptures(*p.geometry, settings, p.startFloors, p.destinationFloors,
-                                   p.boardingRange, p.alightingRange, queryRoutes.scanCache()),
+                                   p.boardingRange, p.alightingRange, p.boardingKeys,
+                                   p.alightingKeys, queryRoutes.scanCache()),
                    start, destination, directLength, walkLimit, p.alightingRange.leastWalk);
     };
     size_t current = 0;  // the route prepared and not yet weighed, if any

@@ -132,12 +132,23 @@ CaptureRange rangeWithin(const double* low, const WalkFloors& floors, int32_t se
 // The weighed quantity of segment k's candidate lies in [low[k], high[k]]: its walk between the
 // floor and floor + kCeilingAboveFloor, its position between ridden[k] and ridden[k + 1]
 // (= ridden[k] + length[k]), both over skor (as products with 1 / skor).
+// The first segment with the least key, for a search's first choice: a later one replaces it
+// only when strictly less.
+int32_t leastKey(const double* low, int32_t segments) {
+    int32_t least = 0;
+    for (int32_t k = 1; k < segments; ++k) {
+        least = low[k] < low[least] ? k : least;
+    }
+    return least;
+}
+
 void captureRangesScalar(const RouteGeometry& route, const WalkFloors& startFloors,
                          const WalkFloors& destinationFloors, double perSkor,
-                         CaptureRange& boarding, CaptureRange& alighting) {
+                         CaptureRange& boarding, CaptureRange& alighting, SearchKeys& boardingKeys,
+                         SearchKeys& alightingKeys) {
     const int32_t segments = route.segmentCount;
-    std::array<double, kMaxSegments> boardingLow;
-    std::array<double, kMaxSegments> alightingLow;
+    double* boardingLow = boardingKeys.low.data();
+    double* alightingLow = alightingKeys.low.data();
     double boardingBest = INFINITY;
     double alightingBest = INFINITY;
     double boardingHighest = 0;
@@ -155,10 +166,12 @@ void captureRangesScalar(const RouteGeometry& route, const WalkFloors& startFloo
         alightingHighest = std::max(alightingHighest, destination);
         near = far;
     }
-    boarding = rangeWithin(boardingLow.data(), startFloors, segments,
+    boarding = rangeWithin(boardingLow, startFloors, segments,
                            rangeLimit(boardingBest, boardingHighest, near));
-    alighting = rangeWithin(alightingLow.data(), destinationFloors, segments,
+    alighting = rangeWithin(alightingLow, destinationFloors, segments,
                             rangeLimit(alightingBest, alightingHighest, near));
+    boardingKeys.least = leastKey(boardingLow, segments);
+    alightingKeys.least = leastKey(alightingLow, segments);
 }
 
 #if KORVANE_AVX2_KERNELS
@@ -361,17 +374,39 @@ KORVANE_AVX2 CaptureRange rangeWithinAvx2(const double* low, const WalkFloors& f
     return range;
 }
 
+// The first lane of the least key in each lane (a later group replaces it only when strictly
+// less), then the first segment of the least over the lanes: the scalar kernel's choice.
+KORVANE_AVX2 inline int32_t leastOfLanes(__m256d least, __m256d at) {
+    alignas(32) double values[4];
+    alignas(32) double segments[4];
+    _mm256_store_pd(values, least);
+    _mm256_store_pd(segments, at);
+    int32_t lane = 0;
+    for (int32_t j = 1; j < 4; ++j) {
+        const bool first =
+            values[j] < values[lane] || (values[j] == values[lane] && segments[j] < segments[lane]);
+        lane = first ? j : lane;
+    }
+    return static_cast<int32_t>(segments[lane]);
+}
+
 KORVANE_AVX2 void captureRangesAvx2(const RouteGeometry& route, const WalkFloors& startFloors,
                                     const WalkFloors& destinationFloors, double perSkor,
-                                    CaptureRange& boarding, CaptureRange& alighting) {
+                                    CaptureRange& boarding, CaptureRange& alighting,
+                                    SearchKeys& boardingKeys, SearchKeys& alightingKeys) {
     const int32_t segments = route.segmentCount;
-    std::array<double, kMaxSegments> boardingLow;
-    std::array<double, kMaxSegments> alightingLow;
+    double* boardingLow = boardingKeys.low.data();
+    double* alightingLow = alightingKeys.low.data();
     const __m256d scale = _mm256_set1_pd(perSkor);
     __m256d boardingBest = _mm256_set1_pd(INFINITY);
     __m256d alightingBest = boardingBest;
     __m256d boardingHighest = _mm256_setzero_pd();
     __m256d alightingHighest = boardingHighest;
+    __m256d boardingLeast = _mm256_set1_pd(INFINITY);
+    __m256d alightingLeast = boardingLeast;
+    __m256d boardingAt = _mm256_setzero_pd();
+    __m256d alightingAt = boardingAt;
+    const __m256d lane = _mm256_setr_pd(0, 1, 2, 3);
     for (int32_t g = 0; g < groupCount(segments); ++g) {
         const int32_t k = groupStart(g, segments);
         // ridden[0] is 0, and so its product: the scalar kernel's first near.
@@ -379,20 +414,31 @@ KORVANE_AVX2 void captureRangesAvx2(const RouteGeometry& route, const WalkFloors
         const __m256d far = _mm256_mul_pd(_mm256_loadu_pd(route.ridden.data() + k + 1), scale);
         const __m256d start = _mm256_loadu_pd(startFloors.segment.data() + k);
         const __m256d destination = _mm256_loadu_pd(destinationFloors.segment.data() + k);
-        _mm256_storeu_pd(boardingLow.data() + k, _mm256_sub_pd(start, far));
-        _mm256_storeu_pd(alightingLow.data() + k, _mm256_add_pd(destination, near));
+        const __m256d boardingLowK = _mm256_sub_pd(start, far);
+        const __m256d alightingLowK = _mm256_add_pd(destination, near);
+        _mm256_storeu_pd(boardingLow + k, boardingLowK);
+        _mm256_storeu_pd(alightingLow + k, alightingLowK);
         boardingBest = _mm256_min_pd(_mm256_sub_pd(start, near), boardingBest);
         alightingBest = _mm256_min_pd(_mm256_add_pd(destination, far), alightingBest);
         boardingHighest = _mm256_max_pd(start, boardingHighest);
         alightingHighest = _mm256_max_pd(destination, alightingHighest);
+        const __m256d at = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(k)), lane);
+        const __m256d boardingLess = _mm256_cmp_pd(boardingLowK, boardingLeast, _CMP_LT_OQ);
+        const __m256d alightingLess = _mm256_cmp_pd(alightingLowK, alightingLeast, _CMP_LT_OQ);
+        boardingLeast = _mm256_blendv_pd(boardingLeast, boardingLowK, boardingLess);
+        alightingLeast = _mm256_blendv_pd(alightingLeast, alightingLowK, alightingLess);
+        boardingAt = _mm256_blendv_pd(boardingAt, at, boardingLess);
+        alightingAt = _mm256_blendv_pd(alightingAt, at, alightingLess);
     }
     const double end = route.ridden[static_cast<size_t>(segments)] * perSkor;
     boarding =
-        rangeWithinAvx2(boardingLow.data(), startFloors, segments,
+        rangeWithinAvx2(boardingLow, startFloors, segments,
                         rangeLimit(leastLane(boardingBest), greatestLane(boardingHighest), end));
     alighting =
-        rangeWithinAvx2(alightingLow.data(), destinationFloors, segments,
+        rangeWithinAvx2(alightingLow, destinationFloors, segments,
                         rangeLimit(leastLane(alightingBest), greatestLane(alightingHighest), end));
+    boardingKeys.least = leastOfLanes(boardingLeast, boardingAt);
+    alightingKeys.least = leastOfLanes(alightingLeast, alightingAt);
 }
 
 // The vector kernels where asked for (and so the processor has them) and the route has a group
@@ -466,15 +512,21 @@ void computeWalkFloors(const RouteGeometry& route, MapPoint first, MapPoint seco
 
 void captureRanges(const RouteGeometry& route, const WalkFloors& startFloors,
                    const WalkFloors& destinationFloors, const SearchSettings& settings,
-                   CaptureRange& boarding, CaptureRange& alighting, Kernel kernel) {
+                   CaptureRange& boarding, CaptureRange& alighting, SearchKeys* boardingKeys,
+                   SearchKeys* alightingKeys, Kernel kernel) {
     const double perSkor = 1.0 / static_cast<double>(settings.skor);
+    SearchKeys ownBoarding;
+    SearchKeys ownAlighting;
+    SearchKeys& b = boardingKeys != nullptr ? *boardingKeys : ownBoarding;
+    SearchKeys& a = alightingKeys != nullptr ? *alightingKeys : ownAlighting;
 #if KORVANE_AVX2_KERNELS
     if (vectorFor(kernel, route)) {
-        captureRangesAvx2(route, startFloors, destinationFloors, perSkor, boarding, alighting);
+        captureRangesAvx2(route, startFloors, destinationFloors, perSkor, boarding, alighting, b,
+                          a);
         return;
     }
 #endif
-    captureRangesScalar(route, startFloors, destinationFloors, perSkor, boarding, alighting);
+    captureRangesScalar(route, startFloors, destinationFloors, perSkor, boarding, alighting, b, a);
 }
 
 }  // namespace korvane::planning

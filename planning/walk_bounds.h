@@ -66,11 +66,22 @@ void computeWalkFloors(const RouteGeometry& route, MapPoint first, MapPoint seco
                        WalkFloors& firstFloors, WalkFloors& secondFloors,
                        Kernel kernel = fastestKernel());
 
+// What a capture search over the whole route weighs first, from the same bounds: each segment's
+// least weighed quantity as the ranges take it (walk floor - ridden[k + 1] / skor when boarding,
+// walk floor + ridden[k] / skor when alighting, as products with 1 / skor), and the first
+// segment with the least of them.
+struct SearchKeys {
+    std::array<double, kMaxSegments> low;
+    int32_t least = 0;
+};
+
 // The capture ranges of a trip's two searches on a measured route at once: boarding with the
-// start's floors, alighting with the destination's. skor must be positive.
+// start's floors, alighting with the destination's, and when asked for, both searches' keys.
+// skor must be positive.
 void captureRanges(const RouteGeometry& route, const WalkFloors& startFloors,
                    const WalkFloors& destinationFloors, const settings::SearchSettings& settings,
                    CaptureRange& boarding, CaptureRange& alighting,
+                   SearchKeys* boardingKeys = nullptr, SearchKeys* alightingKeys = nullptr,
                    Kernel kernel = fastestKernel());
 
 }  // namespace korvane::planning

@@ -154,12 +154,21 @@ TEST(WalkBounds, TheVectorKernelsGiveTheScalarBits) {
         settings.skor = maker.skor();
         CaptureRange scalarRanges[2];
         CaptureRange vectorRanges[2];
+        SearchKeys scalarKeys[2];
+        SearchKeys vectorKeys[2];
         captureRanges(route, scalar[0], scalar[1], settings, scalarRanges[0], scalarRanges[1],
-                      Kernel::scalar);
+                      &scalarKeys[0], &scalarKeys[1], Kernel::scalar);
         captureRanges(route, scalar[0], scalar[1], settings, vectorRanges[0], vectorRanges[1],
-                      Kernel::avx2);
+                      &vectorKeys[0], &vectorKeys[1], Kernel::avx2);
         ASSERT_EQ(rangeDifference(scalarRanges[0], vectorRanges[0]), "") << "boarding";
         ASSERT_EQ(rangeDifference(scalarRanges[1], vectorRanges[1]), "") << "alighting";
+        for (int32_t mode = 0; mode < 2; ++mode) {
+            ASSERT_EQ(scalarKeys[mode].least, vectorKeys[mode].least) << "mode " << mode;
+            for (int32_t k = 0; k < route.segmentCount; ++k) {
+                ASSERT_TRUE(sameBits(scalarKeys[mode].low[k], vectorKeys[mode].low[k]))
+                    << "mode " << mode << " segment " << k;
+            }
+        }
         if (scannable(route)) {
             // Distances from nothing to past the scan range, and those that make segments
             // touch the point's lines exactly.
@@ -241,8 +250,11 @@ TEST(WalkBounds, ACaptureRangeLeavesOutTheSegmentsClearlyBehind) {
         computeWalkFloors(route, MapPoint{400, 5}, MapPoint{400, 5}, floors[0], floors[1], kernel);
         CaptureRange boarding;
         CaptureRange alighting;
+        SearchKeys keys[2];
         captureRanges(route, floors[0], floors[1], settingsWith(300, 40, 7, 9), boarding, alighting,
-                      kernel);
+                      &keys[0], &keys[1], kernel);
+        EXPECT_EQ(keys[0].least, 2);
+        EXPECT_EQ(keys[1].least, 2);
         EXPECT_EQ(boarding.first, 2);
         EXPECT_EQ(boarding.last, 2);
         EXPECT_EQ(alighting.first, 2);
