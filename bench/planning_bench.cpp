@@ -14,6 +14,7 @@
 
 #include "bench/bench_tables.h"
 #include "planning/candidate_table.h"
+#include "planning/route_index.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 #include "routes/route_table.h"
@@ -50,10 +51,12 @@ void benchTripQuery(benchmark::State& state, const BenchTable* table, PlanningPa
     const SearchSettings settings = benchSettings();
     auto candidates = std::make_unique<CandidateTable>();
     NullPresenter presenter;
+    // Built once for the table, as loading the routes builds it for the program's queries.
+    const RouteIndex index(*table->routes);
     size_t next = 0;
     for (auto _ : state) {
         const auto& [start, destination] = table->trips[next++ % table->trips.size()];
-        searchTrips(*table->routes, settings, *candidates, start, destination, path);
+        searchTrips(*table->routes, index, settings, *candidates, start, destination, path);
         rankAndShowTrips(*candidates, settings, presenter, path);
         benchmark::DoNotOptimize(candidates->shownCount);
     }
@@ -65,11 +68,21 @@ void benchZoneQuery(benchmark::State& state, const BenchTable* table, PlanningPa
     settings.K3 = 30;
     auto candidates = std::make_unique<CandidateTable>();
     NullPresenter presenter;
+    const RouteIndex index(*table->routes);
     size_t next = 0;
     for (auto _ : state) {
-        zoneQuery(*table->routes, settings, *candidates, presenter,
+        zoneQuery(*table->routes, index, settings, *candidates, presenter,
                   table->zones[next++ % table->zones.size()], path);
         benchmark::DoNotOptimize(candidates->count);
+    }
+    state.SetItemsProcessed(state.iterations() * table->routes->routeCount);
+}
+
+// The route index of the table, which loading the routes builds once for every query.
+void benchRouteIndex(benchmark::State& state, const BenchTable* table) {
+    for (auto _ : state) {
+        const RouteIndex index(*table->routes);
+        benchmark::DoNotOptimize(&index);
     }
     state.SetItemsProcessed(state.iterations() * table->routes->routeCount);
 }
@@ -153,6 +166,8 @@ void registerFor(const BenchTable& table, bool withLiteral) {
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark(("TableRead/" + table.name).c_str(), benchTableRead, &table)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("RouteIndex/" + table.name).c_str(), benchRouteIndex, &table)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("RankAndShowTrips/" + table.name).c_str(), benchRankAfterSearch,
                                  &table)

@@ -118,8 +118,9 @@ int runTripCommand(CliSession& session, std::span<const std::string> args, std::
     }
     JsonWriter json;
     json.beginObject();
-    searchTrips(session.state.routes, session.state.settings, session.state.candidates,
-                {values[0], values[1]}, {values[2], values[3]}, session.path);
+    searchTrips(session.state.routes, session.state.routeIndex, session.state.settings,
+                session.state.candidates, {values[0], values[1]}, {values[2], values[3]},
+                session.path);
     json.key("search");
     writeCandidateTable(json, session.state.candidates, session.state.candidates.count);
     RecordingPresenter presenter;
@@ -144,8 +145,8 @@ int runZoneCommand(CliSession& session, std::span<const std::string> args, std::
         return kExitBadUsage;
     }
     RecordingPresenter presenter;
-    zoneQuery(session.state.routes, session.state.settings, session.state.candidates, presenter,
-              {values[0], values[1]}, session.path);
+    zoneQuery(session.state.routes, session.state.routeIndex, session.state.settings,
+              session.state.candidates, presenter, {values[0], values[1]}, session.path);
     // Each listed route wrote one slot and added one line.
     int32_t listed = 0;
     for (const PresenterCall& call : presenter.calls()) {

@@ -324,8 +324,8 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
         view.start = {request.numbers[0], request.numbers[1]};
         view.destination = {request.numbers[2], request.numbers[3]};
         clearOverlays(surfaces);
-        searchTrips(session.state.routes, session.state.settings, session.state.candidates,
-                    view.start, view.destination);
+        searchTrips(session.state.routes, session.state.routeIndex, session.state.settings,
+                    session.state.candidates, view.start, view.destination);
         rankAndShowTrips(session.state.candidates, session.state.settings, presenter);
         if (session.state.candidates.shownCount == 0) {
             // No direct trip shown: the window offers trips with one change, drawn with the
@@ -341,8 +341,8 @@ int runRenderCommand(CliSession& session, std::span<const std::string> args, std
     } else if (request.query == "zone") {
         view.start = {request.numbers[0], request.numbers[1]};
         clearOverlays(surfaces);
-        zoneQuery(session.state.routes, session.state.settings, session.state.candidates, presenter,
-                  view.start);
+        zoneQuery(session.state.routes, session.state.routeIndex, session.state.settings,
+                  session.state.candidates, presenter, view.start);
         circles = {view.start};
     } else {
         // "Маршруты", then the choice of the record's line, which stands for slot *record.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_tools.h"
+#include "planning/route_index.h"
 #include "routes/route_text.h"
 
 namespace korvane::cli {
@@ -26,6 +27,7 @@ int runExportCommand(CliSession& session, std::span<const std::string> args, std
     if (args.size() == 2 && args[0] == "--routes") {
         session.routesFile = args[1];
         loadRouteTable(session.state.routes, session.routesFile);
+        session.state.routeIndex = planning::RouteIndex(session.state.routes);
     } else if (!expectArguments(command, args, 0, err)) {
         return kExitBadUsage;
     }

@@ -38,10 +38,13 @@ namespace {
 class ScannedSearch {
     // Far above the relative rounding of the few operations that compute a weighed quantity.
     static constexpr double kKeyMargin = 1e-9;
+    // No capture held: the loop before segment s's turn.
+    static constexpr int32_t kNothing = -1;
 
 public:
     ScannedSearch(const RouteGeometry& route, const WalkFloors& floors,
-                  const SearchSettings& settings, int32_t qx, int32_t qy, CaptureMode mode)
+                  const SearchSettings& settings, int32_t qx, int32_t qy, CaptureMode mode,
+                  ScanCache* cache)
         : m_route(route),
           m_record(*route.record),
           m_floors(floors),
@@ -50,7 +53,9 @@ public:
           m_qx(qx),
           m_qy(qy),
           m_mode(mode),
-          m_boarding(mode == kBoarding) {}
+          m_boarding(mode == kBoarding),
+          m_kernel(fastestKernel()),
+          m_cache(route.scansMeasured ? cache : nullptr) {}
 
     CapturePoint run(int32_t s, int32_t end) {
         if (end <= s + 1) {
@@ -62,64 +67,109 @@ public:
                 capture.segment = s;
                 return capture;
             }
-            return nearest(s).capture;
+            m_ridden = m_route.ridden.data();
+            return m_candidates[nearest(s)].capture;
         }
         // From segment 0 the route's own running ride serves; from a later segment the ride
         // starts again from 0.
         if (s == 0) {
-            // Whole, the size known: a copy of a few vector moves. Entries past the route's
-            // points are copied as bytes and never read.
-            std::memcpy(m_ridden.data(), m_route.ridden.data(), sizeof m_ridden);
+            m_ridden = m_route.ridden.data();
         } else {
             addUpRide(
-                0.0, s, end - 1, [this](int32_t k) { return m_route.length[k]; }, m_ridden.data());
+                0.0, s, end - 1, [this](int32_t k) { return m_route.length[k]; },
+                m_ownRidden.data());
+            m_ridden = m_ownRidden.data();
         }
-        for (int32_t k = s; k < end; ++k) {
-            m_keyFloor[k] =
-                m_boarding ? m_floors.segment[k] - (m_ridden[k] + m_route.length[k]) * m_perSkor
-                           : m_floors.segment[k] + m_ridden[k] * m_perSkor;
+        if (m_boarding) {
+            for (int32_t k = s; k < end; ++k) {
+                m_ownKeys[k] = m_floors.segment[k] - (m_ridden[k] + m_route.length[k]) * m_perSkor;
+            }
+        } else {
+            for (int32_t k = s; k < end; ++k) {
+                m_ownKeys[k] = m_floors.segment[k] + m_ridden[k] * m_perSkor;
+            }
         }
+        m_keyFloor = m_ownKeys.data();
         // Segment s's capture is taken whatever it is: the loop starts holding nothing.
-        return advance(s, end, Held{}).capture;
+        return m_candidates[advance(s, end, kNothing)].capture;
+    }
+
+    // run over the whole route (from segment 0 to the last weighed one, at least two), with the
+    // keys its capture ranges took: the same key floors (ridden[k] + length[k] is ridden[k + 1]
+    // bit for bit, the ride's own sum) and its first choice.
+    CapturePoint runWithKeys(const SearchKeys& keys) {
+        const int32_t end = m_route.pointCount - 1;
+        m_ridden = m_route.ridden.data();
+        m_keyFloor = keys.low.data();
+        m_firstEnd = end;
+        m_firstChoice = keys.least;
+        return m_candidates[advance(0, end, kNothing)].capture;
+    }
+
+    // The capture of a search over the whole route whose capture range holds segment k alone:
+    // k's nearest sample.
+    CapturePoint only(int32_t k) {
+        m_ridden = m_route.ridden.data();
+        return m_candidates[nearest(k)].capture;
     }
 
 private:
-    // A segment's nearest sample with its position along the route.
-    struct Held {
+    // A segment's nearest sample with its position along the route. The loop holds one of them,
+    // named by its segment.
+    struct Candidate {
         CapturePoint capture;
-        double position = 0;
-        bool any = false;  // false before segment s's turn
+        double position;
     };
 
-    Held nearest(int32_t k) {
+    // Segment k's candidate, scanned the first time it is asked for.
+    int32_t nearest(int32_t k) {
         if (!m_known[k]) {
-            Held& held = m_candidates[k];
-            held.capture = scanNearestSample(m_record.x[k], m_record.y[k], m_record.x[k + 1],
-                                             m_record.y[k + 1], m_qx, m_qy);
-            held.capture.segment = k;
-            held.position = m_ridden[k] + euclidDistance(pointX(m_record, k), pointY(m_record, k),
-                                                         held.capture.x, held.capture.y);
-            held.any = true;
+            const int32_t shared = m_cache != nullptr ? m_route.sharedSegment[k] : -1;
+            const ScanCache::Scan* kept = shared >= 0 ? m_cache->find(shared, m_qx, m_qy) : nullptr;
+            const ScanCache::Scan scan = kept != nullptr ? *kept : this->scan(k);
+            if (shared >= 0 && kept == nullptr) {
+                m_cache->add(shared, m_qx, m_qy, scan);
+            }
+            Candidate& candidate = m_candidates[k];
+            candidate.capture = scan.capture;
+            candidate.capture.segment = k;
+            candidate.position = m_ridden[k] + scan.along;
             m_known[k] = true;
         }
-        return m_candidates[k];
+        return k;
     }
 
-    // The comparison of the loop: whether candidate replaces held.
-    bool replaces(const Held& held, const Held& candidate) const {
-        return !held.any || candidateWins(held.capture, candidate.capture,
-                                          (candidate.position - held.position) / m_skor, m_mode);
+    ScanCache::Scan scan(int32_t k) const {
+        ScanCache::Scan scan;
+        scan.capture = m_route.scansMeasured
+                           ? scanNearestSample(m_route.scans[k], m_qx, m_qy, m_kernel)
+                           : scanNearestSample(segmentSamples(m_record.x[k], m_record.y[k],
+                                                              m_record.x[k + 1], m_record.y[k + 1]),
+                                               m_qx, m_qy, m_kernel);
+        scan.along = euclidDistance(pointX(m_record, k), pointY(m_record, k), scan.capture.x,
+                                    scan.capture.y);
+        return scan;
+    }
+
+    // The comparison of the loop: whether candidate k's replaces the capture held.
+    bool replaces(int32_t held, int32_t k) const {
+        if (held == kNothing) {
+            return true;
+        }
+        const Candidate& h = m_candidates[held];
+        const Candidate& c = m_candidates[k];
+        return candidateWins(h.capture, c.capture, (c.position - h.position) / m_skor, m_mode);
     }
 
     // The loop from segment i's turn to segment stop's, holding held at i's turn.
-    Held advance(int32_t i, int32_t stop, Held held) {
+    int32_t advance(int32_t i, int32_t stop, int32_t held) {
         while (i < stop) {
-            if (held.any && cannotWin(i, held)) {
+            if (held != kNothing && cannotWin(i, held)) {
                 ++i;
                 continue;
             }
             const int32_t m = mostPromising(i, stop, held);
-            const Held best = nearest(m);
+            const int32_t best = nearest(m);
             int32_t j = m;
             while (j > i && alwaysBeats(best, j - 1)) {
                 --j;
@@ -131,8 +181,8 @@ private:
                 // The segments j to m - 1 cannot beat m's candidate but may beat the capture
                 // held; they take their turns one by one, and so does m.
                 for (int32_t k = j; k <= m; ++k) {
-                    if (!(held.any && cannotWin(k, held))) {
-                        const Held candidate = nearest(k);
+                    if (!(held != kNothing && cannotWin(k, held))) {
+                        const int32_t candidate = nearest(k);
                         if (replaces(held, candidate)) {
                             held = candidate;
                         }
@@ -144,33 +194,42 @@ private:
         return held;
     }
 
+    // The weighed quantity of the capture held, nearly: products with 1 / skor.
+    double heldKey(int32_t held) const {
+        const Candidate& h = m_candidates[held];
+        return h.capture.walk + (m_boarding ? -h.position : h.position) * m_perSkor;
+    }
+
     // The segment with the least bound of the weighed quantity among those that may still beat
     // the capture held. Only a choice of order: products with 1 / skor serve as well as
     // quotients here.
-    int32_t mostPromising(int32_t i, int32_t stop, const Held& held) const {
-        const double heldKey =
-            held.any ? held.capture.walk + (m_boarding ? -held.position : held.position) * m_perSkor
-                     : INFINITY;
+    int32_t mostPromising(int32_t i, int32_t stop, int32_t held) const {
+        if (held == kNothing && i == 0 && stop == m_firstEnd) {
+            return m_firstChoice;
+        }
+        const double bound = held != kNothing ? heldKey(held) : INFINITY;
         int32_t m = i;
         double least = INFINITY;
         for (int32_t k = i; k < stop; ++k) {
-            if (m_keyFloor[k] < least && m_keyFloor[k] < heldKey) {
-                least = m_keyFloor[k];
-                m = k;
-            }
+            const double key = m_keyFloor[k];
+            const bool better = key < least && key < bound;
+            least = better ? key : least;
+            m = better ? k : m;
         }
         return m;
     }
 
-    // Whether best wins against every candidate segment k can hold, its own once it is known:
+    // Whether candidate best wins against every candidate segment k can hold, its own once it
+    // is known:
     //   boarding:  k's walk + (best's position - k's position) / skor > best's walk
     //   alighting: best's walk + (best's position - k's position) / skor < k's walk
-    bool alwaysBeats(const Held& best, int32_t k) {
+    bool alwaysBeats(int32_t best, int32_t k) {
+        const Candidate& b = m_candidates[best];
         const double floor = m_floors.segment[k];
         const bool byBounds =
-            m_boarding ? floor + (best.position - (m_ridden[k] + m_route.length[k])) / m_skor >
-                             best.capture.walk
-                       : best.capture.walk + (best.position - m_ridden[k]) / m_skor < floor;
+            m_boarding
+                ? floor + (b.position - (m_ridden[k] + m_route.length[k])) / m_skor > b.capture.walk
+                : b.capture.walk + (b.position - m_ridden[k]) / m_skor < floor;
         return byBounds || replaces(nearest(k), best);
     }
 
@@ -180,23 +239,23 @@ private:
     // Most segments are far from a tie: the weighed quantities, with products by 1 / skor, tell
     // them apart with a margin that covers every rounding of either computation many times over,
     // and only the rest take the quotients the loop itself takes.
-    bool cannotWin(int32_t i, const Held& held) const {
+    bool cannotWin(int32_t i, int32_t held) const {
+        const Candidate& h = m_candidates[held];
         const double floor = m_floors.segment[i];
         const double reach = (m_boarding ? m_ridden[i] + m_route.length[i] : m_ridden[i]);
-        const double heldKey =
-            held.capture.walk + (m_boarding ? -held.position : held.position) * m_perSkor;
-        const double margin = kKeyMargin * (floor + reach * m_perSkor + held.capture.walk +
-                                            held.position * m_perSkor + 1.0);
-        if (m_keyFloor[i] >= heldKey + margin) {
+        const double key = heldKey(held);
+        const double margin = kKeyMargin * (floor + reach * m_perSkor + h.capture.walk +
+                                            h.position * m_perSkor + 1.0);
+        if (m_keyFloor[i] >= key + margin) {
             return true;
         }
-        if (m_keyFloor[i] < heldKey - margin) {
+        if (m_keyFloor[i] < key - margin) {
             return false;
         }
         if (m_boarding) {
-            return held.capture.walk + (reach - held.position) / m_skor <= floor;
+            return h.capture.walk + (reach - h.position) / m_skor <= floor;
         }
-        return floor + (reach - held.position) / m_skor >= held.capture.walk;
+        return floor + (reach - h.position) / m_skor >= h.capture.walk;
     }
 
     const RouteGeometry& m_route;
@@ -207,88 +266,19 @@ private:
     int32_t m_qx, m_qy;
     CaptureMode m_mode;
     bool m_boarding;
-    std::array<double, kMaxRoutePoints> m_ridden;    // route length from P[s] to P[k]
-    std::array<double, kMaxRoutePoints> m_keyFloor;  // least weighed quantity, nearly
-    std::array<Held, kMaxRoutePoints> m_candidates;  // segment k's, once m_known[k]
+    Kernel m_kernel;
+    ScanCache* m_cache;                // for the shared segments of a route from the index, if any
+    const double* m_ridden = nullptr;  // route length from P[s] to P[k]
+    std::array<double, kMaxRoutePoints> m_ownRidden;  // that length, when s is not 0
+    const double* m_keyFloor = nullptr;               // least weighed quantity, nearly
+    std::array<double, kMaxRoutePoints> m_ownKeys;    // those, when the search takes them
+    int32_t m_firstEnd = -1;    // with the keys of the ranges, the search's end ...
+    int32_t m_firstChoice = 0;  // ... and mostPromising(0, end) holding nothing
+    std::array<Candidate, kMaxRoutePoints> m_candidates;  // segment k's, once m_known[k]
     std::array<bool, kMaxRoutePoints> m_known{};
 };
 
-// A little more than sqrt 2: how far a sample lies from its ideal point at most. The excess
-// covers the rounding of the distances it is taken from.
-constexpr double kSampleReach = 1.4142135623730951 + 1e-6;
-// From a segment's walk floor to a walk its nearest sample is sure not to exceed: some sample
-// lies within sqrt 2 + 1/2 of every point of the segment (they are at most half a pixel apart).
-constexpr double kCeilingAboveFloor = 2 * kSampleReach + 0.5;
-
-// The distance from (x, y) to segment k, as a walk floor: less the most a sample lies from its
-// ideal point. Within the scan range every product here but two is exact, and the distance is
-// off by less than 1e-8: far below the margin in kSampleReach.
-inline double walkFloor(const RouteGeometry& route, int32_t k, double x, double y) {
-    const double ux = x - route.x[k];
-    const double uy = y - route.y[k];
-    const double along = (ux * route.dx[k] + uy * route.dy[k]) * route.inverseSquaredLength[k];
-    const double t = std::min(std::max(along, 0.0), 1.0);
-    const double ex = ux - t * route.dx[k];
-    const double ey = uy - t * route.dy[k];
-    return std::sqrt(ex * ex + ey * ey) - kSampleReach;
-}
-
 }  // namespace
-
-double routeBoxFloor(const RouteGeometry& route, int32_t qx, int32_t qy) {
-    const auto outside = [](int64_t q, int64_t low, int64_t high) {
-        return q < low ? low - q : (q > high ? q - high : int64_t{0});
-    };
-    const int64_t bx = outside(qx, route.left, route.right);
-    const int64_t by = outside(qy, route.top, route.bottom);
-    return std::sqrt(static_cast<double>(bx * bx + by * by));
-}
-
-// Only the weighed segments count: every capture lies on one of them.
-bool allSegmentsAtLeast(const RouteGeometry& route, int32_t qx, int32_t qy, int64_t distance) {
-    const RouteRecord& r = *route.record;
-    for (int32_t s = 0; s < route.segmentCount; ++s) {
-        const int64_t x = qx;
-        const int64_t y = qy;
-        const bool far = x + distance <= std::min(r.x[s], r.x[s + 1]) ||
-                         x - distance >= std::max(r.x[s], r.x[s + 1]) ||
-                         y + distance <= std::min(r.y[s], r.y[s + 1]) ||
-                         y - distance >= std::max(r.y[s], r.y[s + 1]);
-        if (!far) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void computeWalkFloors(const RouteGeometry& route, int32_t qx, int32_t qy, WalkFloors& floors) {
-    const double x = static_cast<double>(qx);
-    const double y = static_cast<double>(qy);
-    double least = INFINITY;
-    for (int32_t k = 0; k < route.segmentCount; ++k) {
-        floors.segment[k] = walkFloor(route, k, x, y);
-        least = std::min(least, floors.segment[k]);
-    }
-    floors.least = least;
-}
-
-void computeWalkFloors(const RouteGeometry& route, MapPoint first, MapPoint second,
-                       WalkFloors& firstFloors, WalkFloors& secondFloors) {
-    const double x1 = static_cast<double>(first.x);
-    const double y1 = static_cast<double>(first.y);
-    const double x2 = static_cast<double>(second.x);
-    const double y2 = static_cast<double>(second.y);
-    double least1 = INFINITY;
-    double least2 = INFINITY;
-    for (int32_t k = 0; k < route.segmentCount; ++k) {
-        firstFloors.segment[k] = walkFloor(route, k, x1, y1);
-        secondFloors.segment[k] = walkFloor(route, k, x2, y2);
-        least1 = std::min(least1, firstFloors.segment[k]);
-        least2 = std::min(least2, secondFloors.segment[k]);
-    }
-    firstFloors.least = least1;
-    secondFloors.least = least2;
-}
 
 bool fastPathApplies(const SearchSettings& settings, int32_t qx, int32_t qy) {
     return settings.skor > 0 && withinScanRange(qx) && withinScanRange(qy);
@@ -317,67 +307,40 @@ RouteQuery::RouteQuery(const SearchSettings& settings, PlanningPath path, MapPoi
       m_fast(path == PlanningPath::fast && fastPathApplies(settings, start.x, start.y) &&
              fastPathApplies(settings, destination.x, destination.y)) {}
 
-CaptureRange captureRange(const RouteGeometry& route, const WalkFloors& floors,
-                          const SearchSettings& settings, CaptureMode mode) {
-    const bool boarding = mode == kBoarding;
-    const double perSkor = 1.0 / static_cast<double>(settings.skor);
-    const int32_t segments = route.segmentCount;
-    // The weighed quantity of segment k's candidate lies in [low[k], high[k]]: its walk between
-    // the floor and floor + kCeilingAboveFloor, its position between ridden[k] and ridden[k + 1]
-    // (= ridden[k] + length[k]).
-    std::array<double, kMaxSegments> low;
-    double bestHigh = INFINITY;
-    double highestFloor = 0;
-    double near = 0;  // ridden[k] / skor, nearly
-    for (int32_t k = 0; k < segments; ++k) {
-        const double far = route.ridden[k + 1] * perSkor;
-        const double floor = floors.segment[k];
-        low[k] = boarding ? floor - far : floor + near;
-        bestHigh = std::min(bestHigh, boarding ? floor - near : floor + far);
-        highestFloor = std::max(highestFloor, floor);
-        near = far;
-    }
-    // Far above the rounding of the comparisons over the route's turns, and of the products
-    // here.
-    const double limit =
-        bestHigh + kCeilingAboveFloor + 1e-9 * (highestFloor + kCeilingAboveFloor + near + 1.0);
-    CaptureRange range;
-    range.first = segments;
-    range.last = -1;
-    range.leastWalk = INFINITY;
-    // Selections rather than branches: which segments are in is as good as random.
-    for (int32_t k = 0; k < segments; ++k) {
-        const bool in = low[k] <= limit;
-        range.first = in && k < range.first ? k : range.first;
-        range.last = in ? k : range.last;
-        range.leastWalk = in ? std::min(range.leastWalk, floors.segment[k]) : range.leastWalk;
-    }
-    return range;
-}
-
 CapturePoint fastSearch(const RouteGeometry& route, const WalkFloors& floors,
                         const SearchSettings& settings, int32_t qx, int32_t qy, CaptureMode mode,
-                        int32_t s, int32_t end) {
-    return ScannedSearch(route, floors, settings, qx, qy, mode).run(s, end);
+                        int32_t s, int32_t end, ScanCache* cache) {
+    return ScannedSearch(route, floors, settings, qx, qy, mode, cache).run(s, end);
 }
 
 CapturePoint fastFindCapture(const RouteGeometry& route, const WalkFloors& floors,
                              const SearchSettings& settings, int32_t qx, int32_t qy,
-                             CaptureMode mode) {
-    return ScannedSearch(route, floors, settings, qx, qy, mode).run(0, route.pointCount - 1);
+                             CaptureMode mode, ScanCache* cache) {
+    return ScannedSearch(route, floors, settings, qx, qy, mode, cache).run(0, route.pointCount - 1);
+}
+
+CapturePoint fastFindCaptureWithin(const RouteGeometry& route, const WalkFloors& floors,
+                                   const CaptureRange& range, const SearchKeys& keys,
+                                   const SearchSettings& settings, int32_t qx, int32_t qy,
+                                   CaptureMode mode, ScanCache* cache) {
+    ScannedSearch search(route, floors, settings, qx, qy, mode, cache);
+    if (range.first == range.last) {
+        return search.only(range.first);
+    }
+    return search.runWithKeys(keys);
 }
 
 CapturePoint fastFindBoardingBefore(const RouteGeometry& route, const WalkFloors& floors,
                                     const SearchSettings& settings, int32_t qx, int32_t qy,
-                                    const CapturePoint& limit) {
-    return ScannedSearch(route, floors, settings, qx, qy, kBoarding)
+                                    const CapturePoint& limit, ScanCache* cache) {
+    return ScannedSearch(route, floors, settings, qx, qy, kBoarding, cache)
         .run(0, std::min(route.pointCount - 1, limit.segment));
 }
 
 CapturePoint fastFindAlightingAfter(const RouteGeometry& route, const WalkFloors& floors,
                                     const SearchSettings& settings, int32_t qx, int32_t qy,
-                                    const CapturePoint& from) {
-    return ScannedSearch(route, floors, settings, qx, qy, kAlighting)
+                                    const CapturePoint& from, ScanCache* cache) {
+    return ScannedSearch(route, floors, settings, qx, qy, kAlighting, cache)
         .run(alightingStart(from), route.pointCount - 1);
 }
 

@@ -23,6 +23,7 @@ PlanningLoadReport loadPlanningState(PlanningState& state, const std::filesystem
     // Looked at before it is read, so that the report says why a table came out empty.
     report.routeFile = checkRouteFile(routesFile);
     loadRouteTable(state.routes, routesFile);
+    state.routeIndex = RouteIndex(state.routes);
     return report;
 }
 

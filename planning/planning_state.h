@@ -3,6 +3,7 @@
 
 #include "planning/candidate_table.h"
 #include "planning/change_search.h"
+#include "planning/route_index.h"
 #include "planning/route_queries.h"
 #include "routes/route_file_check.h"
 #include "routes/route_table.h"
@@ -18,6 +19,9 @@ namespace korvane::planning {
 // place.
 struct PlanningState {
     routes::RouteTable routes;
+    // The routes measured once for the fast searches; whoever replaces the routes builds it
+    // again (a search leaves an index of other routes aside, and is then only slower).
+    RouteIndex routeIndex;
     settings::SearchSettings settings;
     // Section "transfer" of the same settings file, never written.
     settings::TransferSettings transfer;
@@ -40,8 +44,8 @@ struct PlanningLoadReport {
 void loadPlanningSettings(PlanningState& state, const std::filesystem::path& settingsFile);
 
 // The state a run starts with: loadPlanningSettings, then the route database, which gives one
-// empty route when it cannot be read (and the report says why). The candidates, the change trips
-// and the flags are left as they are: a new state's are empty.
+// empty route when it cannot be read (and the report says why), and its route index. The
+// candidates, the change trips and the flags are left as they are: a new state's are empty.
 PlanningLoadReport loadPlanningState(PlanningState& state, const std::filesystem::path& routesFile,
                                      const std::filesystem::path& settingsFile);
 

@@ -8,6 +8,7 @@ using routes::RouteRecord;
 
 void layOutRoute(const RouteRecord& record, RouteGeometry& route) {
     route.record = &record;
+    route.scansMeasured = false;
     route.pointCount = usablePointCount(record);
     route.segmentCount = std::max(route.pointCount - 1, 1);
     // Every sample lies between the end points of its segment, so within the box of the points
@@ -27,13 +28,11 @@ void measureRoute(RouteGeometry& route) {
     // Each segment is measured as the ride reaches it: the sum's additions then overlap the
     // roots, as they would not in a loop of their own.
     const auto measure = [&route, &r](int32_t k) {
-        route.x[k] = pointX(r, k);
-        route.y[k] = pointY(r, k);
-        route.dx[k] = pointX(r, k + 1) - route.x[k];
-        route.dy[k] = pointY(r, k + 1) - route.y[k];
+        const double dx = pointX(r, k + 1) - pointX(r, k);
+        const double dy = pointY(r, k + 1) - pointY(r, k);
         // The length exactly as euclidDistance takes it: squares and sums of whole numbers are
         // exact, and the root is correctly rounded.
-        const double squared = route.dy[k] * route.dy[k] + route.dx[k] * route.dx[k];
+        const double squared = dy * dy + dx * dx;
         route.length[k] = std::sqrt(squared);
         route.inverseSquaredLength[k] = squared > 0 ? 1.0 / squared : 0.0;
         return route.length[k];
@@ -50,6 +49,14 @@ void measureSamples(RouteGeometry& route) {
     for (int32_t k = 0; k < route.segmentCount; ++k) {
         route.samples[k] = 2 * static_cast<int64_t>(route.length[k]) + 2;
     }
+}
+
+void measureScans(RouteGeometry& route) {
+    const RouteRecord& r = *route.record;
+    for (int32_t k = 0; k < route.segmentCount; ++k) {
+        route.scans[k] = segmentSamples(r.x[k], r.y[k], r.x[k + 1], r.y[k + 1]);
+    }
+    route.scansMeasured = true;
 }
 
 }  // namespace korvane::planning

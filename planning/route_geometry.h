@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "planning/capture_point.h"
+#include "planning/segment_scan.h"
 #include "routes/route_table.h"
 
 namespace korvane::planning {
@@ -74,9 +75,10 @@ double rideBetween(const routes::RouteRecord& record, double x1, double y1, int3
            euclidDistance(pointX(record, to), pointY(record, to), x2, y2);
 }
 
-// One route as a query measures it. Only the entries of its segments and points are set (and
-// read): a query that measures hundreds of routes would otherwise spend much of its time
-// clearing the rest, so the default constructor leaves them as they are.
+// One route as a query measures it, or as a route index (route_index.h) measures it once for
+// every query of its table. Only the entries of its segments and points are set (and read): a
+// query that measures hundreds of routes would otherwise spend much of its time clearing the
+// rest, so the default constructor leaves them as they are.
 struct RouteGeometry {
     RouteGeometry() {}  // not = default: value-initialisation would clear every array
 
@@ -84,8 +86,7 @@ struct RouteGeometry {
     int32_t pointCount = 0;    // points in use, at most kMaxRoutePoints
     int32_t segmentCount = 0;  // segments findCapture weighs: 0 to pointCount - 2, at least 0
     int32_t left = 0, top = 0, right = 0, bottom = 0;  // box of every sample of those segments
-    // Once measured, segment k runs from (x[k], y[k]) by (dx[k], dy[k]):
-    std::array<double, kMaxSegments> x, y, dx, dy;
+    // Once measured, segment k runs from P[k] to P[k + 1] (the record's points) and has:
     std::array<double, kMaxSegments> inverseSquaredLength;  // 1 / (dx^2 + dy^2), or 0
     std::array<double, kMaxSegments> length;                // segmentLength(record, k), bit for bit
     std::array<double, routes::kMaxRoutePoints> ridden;     // addUpRide from P[0] to P[k]
@@ -95,6 +96,14 @@ struct RouteGeometry {
     // truncated toward P[k].
     std::array<int64_t, routes::kMaxRoutePoints> wholeX, wholeY;
     std::array<int64_t, kMaxSegments> samples;
+    // What the scan of each weighed segment needs (segmentSamples), once a route index has
+    // measured it; a query that measured the route itself leaves it to the scan.
+    bool scansMeasured = false;
+    alignas(64) std::array<SegmentSamples, kMaxSegments> scans;
+    // With them, from the route index: for a segment that the table has in more than one place
+    // (the same start and end point, in this order) its number among those, for the searches'
+    // ScanCache; -1 for a segment of its own.
+    std::array<int32_t, kMaxSegments> sharedSegment;
 
     double pointX(int32_t k) const { return planning::pointX(*record, k); }
     double pointY(int32_t k) const { return planning::pointY(*record, k); }
@@ -108,12 +117,22 @@ struct RouteGeometry {
     }
 };
 
+// Whether the route's box, and so every sample of it, lies within the scan range.
+inline bool scannable(const RouteGeometry& route) {
+    return withinScanRange(route.left) && withinScanRange(route.right) &&
+           withinScanRange(route.top) && withinScanRange(route.bottom);
+}
+
 // The record, the counts and the box: what a route is rejected by before it is measured.
 void layOutRoute(const routes::RouteRecord& record, RouteGeometry& route);
-// The segments, their lengths and the running ride, on a laid out route.
+// The segments' lengths and the running ride, on a laid out route.
 void measureRoute(RouteGeometry& route);
 // The whole points and the samples, on a measured route. Only the change search needs them: the
 // capture searches, which run for every route of a table, do not pay for them.
 void measureSamples(RouteGeometry& route);
+// What the scans of the weighed segments need, on a laid out route whose box lies within the scan
+// range (on another, the fast searches never scan): a route index measures it once for all
+// queries.
+void measureScans(RouteGeometry& route);
 
 }  // namespace korvane::planning

@@ -292,21 +292,29 @@ void rankAndShowTrips(CandidateTable& table, const SearchSettings& settings, Pre
 
 void zoneQuery(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
                Presenter& presenter, MapPoint point, PlanningPath path) {
+    zoneQuery(routes, RouteIndex(), settings, table, presenter, point, path);
+}
+
+void zoneQuery(const RouteTable& routes, const RouteIndex& index, const SearchSettings& settings,
+               CandidateTable& table, Presenter& presenter, MapPoint point, PlanningPath path) {
     const double k3 = static_cast<double>(settings.K3);
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);
     // A route whose capture cannot walk less than K3 cannot be listed, and needs no sampling.
     RouteQuery query(settings, path, point, k3);
-    RouteGeometry route;
+    QueryRoutes queryRoutes(routes, index, query, routeCount);
     int32_t n = 0;
     for (int32_t i = 0; i < routeCount; ++i) {
+        if (!queryRoutes.mayReach(i)) {
+            continue;
+        }
         CapturePoint capture;
-        const Prepared prepared = query.prepare(routes.records[i], route);
+        const Prepared prepared = queryRoutes.prepare(query, i);
         if (prepared == Prepared::outOfReach) {
             continue;
         }
         if (prepared == Prepared::measured) {
-            capture =
-                fastFindCapture(route, query.firstFloors(), settings, point.x, point.y, kBoarding);
+            capture = fastFindCapture(queryRoutes.route(), query.firstFloors(), settings, point.x,
+                                      point.y, kBoarding, queryRoutes.scanCache());
         } else {
             capture = findCapture(routes, settings, i, point.x, point.y, kBoarding,
                                   PlanningPath::literal);

@@ -3,6 +3,7 @@
 
 #include "planning/candidate_table.h"
 #include "planning/presenter.h"
+#include "planning/route_index.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
@@ -68,6 +69,10 @@ void rankAndShowTrips(CandidateTable& table, const settings::SearchSettings& set
 void zoneQuery(const routes::RouteTable& routes, const settings::SearchSettings& settings,
                CandidateTable& table, Presenter& presenter, MapPoint point,
                PlanningPath path = PlanningPath::fast);
+// The same with the table's route index (see searchTrips).
+void zoneQuery(const routes::RouteTable& routes, const RouteIndex& index,
+               const settings::SearchSettings& settings, CandidateTable& table,
+               Presenter& presenter, MapPoint point, PlanningPath path = PlanningPath::fast);
 
 // Lists every loaded route in table order: opens and empties the route list, which then holds
 // whole routes (holdWholeRoutes: a trip query waiting for its destination is abandoned), and

@@ -44,21 +44,33 @@ private:
 class ScannedCaptures {
 public:
     ScannedCaptures(const RouteGeometry& route, const SearchSettings& settings,
-                    const WalkFloors& startFloors, const WalkFloors& destinationFloors)
+                    const WalkFloors& startFloors, const WalkFloors& destinationFloors,
+                    const CaptureRange& boardingRange, const CaptureRange& alightingRange,
+                    const SearchKeys& boardingKeys, const SearchKeys& alightingKeys,
+                    ScanCache* cache)
         : m_route(route),
           m_settings(settings),
           m_startFloors(startFloors),
-          m_destinationFloors(destinationFloors) {}
+          m_destinationFloors(destinationFloors),
+          m_boardingRange(boardingRange),
+          m_alightingRange(alightingRange),
+          m_boardingKeys(boardingKeys),
+          m_alightingKeys(alightingKeys),
+          m_cache(cache) {}
 
     // The start is only ever searched in boarding mode and the destination in alighting mode.
     CapturePoint capture(MapPoint q, CaptureMode mode) const {
-        return fastFindCapture(m_route, floorsFor(mode), m_settings, q.x, q.y, mode);
+        const bool boarding = mode == kBoarding;
+        return fastFindCaptureWithin(
+            m_route, floorsFor(mode), boarding ? m_boardingRange : m_alightingRange,
+            boarding ? m_boardingKeys : m_alightingKeys, m_settings, q.x, q.y, mode, m_cache);
     }
     CapturePoint boardingBefore(MapPoint q, const CapturePoint& limit) const {
-        return fastFindBoardingBefore(m_route, m_startFloors, m_settings, q.x, q.y, limit);
+        return fastFindBoardingBefore(m_route, m_startFloors, m_settings, q.x, q.y, limit, m_cache);
     }
     CapturePoint alightingAfter(MapPoint q, const CapturePoint& from) const {
-        return fastFindAlightingAfter(m_route, m_destinationFloors, m_settings, q.x, q.y, from);
+        return fastFindAlightingAfter(m_route, m_destinationFloors, m_settings, q.x, q.y, from,
+                                      m_cache);
     }
 
 private:
@@ -70,6 +82,11 @@ private:
     const SearchSettings& m_settings;
     const WalkFloors& m_startFloors;
     const WalkFloors& m_destinationFloors;
+    const CaptureRange& m_boardingRange;
+    const CaptureRange& m_alightingRange;
+    const SearchKeys& m_boardingKeys;
+    const SearchKeys& m_alightingKeys;
+    ScanCache* m_cache;
 };
 
 // A bound below every alighting walk that bounds nothing, for the literal path.
@@ -221,6 +238,11 @@ bool directTrip(const RouteTable& routes, const SearchSettings& settings, int32_
 
 void searchTrips(const RouteTable& routes, const SearchSettings& settings, CandidateTable& table,
                  MapPoint start, MapPoint destination, PlanningPath path) {
+    searchTrips(routes, RouteIndex(), settings, table, start, destination, path);
+}
+
+void searchTrips(const RouteTable& routes, const RouteIndex& index, const SearchSettings& settings,
+                 CandidateTable& table, MapPoint start, MapPoint destination, PlanningPath path) {
     const double directLength = directLengthOf(start, destination);
     table.count = 0;
     if (routes.routeCount <= 0) {
@@ -230,35 +252,85 @@ void searchTrips(const RouteTable& routes, const SearchSettings& settings, Candi
     const int32_t routeCount = std::min(routes.routeCount, kMaxRoutes);
     // A route whose two captures cannot walk less than the walking test allows cannot pass it.
     RouteQuery query(settings, path, start, destination, walkLimit);
-    RouteGeometry route;
-    const WalkFloors& startFloors = query.firstFloors();
-    const WalkFloors& destinationFloors = query.secondFloors();
-    for (int32_t i = 0; i < routeCount; ++i) {
-        const Prepared prepared = query.prepare(routes.records[i], route);
+    QueryRoutes queryRoutes(routes, index, query, routeCount);
+    // The loop prepares each route (its bounds and the tests they settle) one route ahead of
+    // its weighing, so that what the searches of a route will scan has come in from memory by
+    // the time they run: while one route is weighed, the next one's capture ranges are asked
+    // for. Each route's preparation is kept until its weighing; the routes are weighed in
+    // table order, as the slots must be filled.
+    struct Pending {
+        int32_t route = -1;  // -1: none
+        bool literal = false;
+        const RouteGeometry* geometry = nullptr;
+        CaptureRange boardingRange;
+        CaptureRange alightingRange;
+        SearchKeys boardingKeys;
+        SearchKeys alightingKeys;
+        WalkFloors startFloors;
+        WalkFloors destinationFloors;
+    };
+    std::array<Pending, 2> pending;
+    const auto prepareRoute = [&](int32_t i, Pending& p) {
+        p.route = -1;
+        const Prepared prepared = queryRoutes.prepare(query, i);
         if (prepared == Prepared::literal) {
-            weighRoute(routes, settings, table, i, LiteralCaptures(routes, settings, i), start,
-                       destination, directLength, walkLimit, kNoFloor);
-            continue;
+            p.route = i;
+            p.literal = true;
+            return;
         }
         if (prepared == Prepared::outOfReach) {
-            continue;
+            return;
         }
+        const RouteGeometry& route = queryRoutes.route();
         // Only the segments each capture can end on count: their floors for the walking test,
         // and their order for a ride against the route's direction that cannot be repaired.
-        const CaptureRange boardingRange = captureRange(route, startFloors, settings, kBoarding);
-        const CaptureRange alightingRange =
-            captureRange(route, destinationFloors, settings, kAlighting);
-        if (!(boardingRange.leastWalk + alightingRange.leastWalk < walkLimit)) {
-            continue;
+        captureRanges(route, query.firstFloors(), query.secondFloors(), settings, p.boardingRange,
+                      p.alightingRange, &p.boardingKeys, &p.alightingKeys);
+        if (!(p.boardingRange.leastWalk + p.alightingRange.leastWalk < walkLimit)) {
+            return;
         }
         const RouteRecord& record = routes.records[i];
-        if (boardingRange.first > alightingRange.last &&
+        if (p.boardingRange.first > p.alightingRange.last &&
             (record.kind != 1 || followingNumber(routes, i) == record.number)) {
-            continue;
+            return;
         }
-        weighRoute(routes, settings, table, i,
-                   ScannedCaptures(route, settings, startFloors, destinationFloors), start,
-                   destination, directLength, walkLimit, alightingRange.leastWalk);
+        // The searches begin with the segments the captures can end on.
+        prefetchScans(route, p.boardingRange);
+        prefetchScans(route, p.alightingRange);
+        p.route = i;
+        p.literal = false;
+        p.geometry = &route;
+        queryRoutes.keepRoute();
+        p.startFloors = query.firstFloors();
+        p.destinationFloors = query.secondFloors();
+    };
+    const auto weigh = [&](const Pending& p) {
+        if (p.literal) {
+            weighRoute(routes, settings, table, p.route, LiteralCaptures(routes, settings, p.route),
+                       start, destination, directLength, walkLimit, kNoFloor);
+            return;
+        }
+        weighRoute(routes, settings, table, p.route,
+                   ScannedCaptures(*p.geometry, settings, p.startFloors, p.destinationFloors,
+                                   p.boardingRange, p.alightingRange, p.boardingKeys,
+                                   p.alightingKeys, queryRoutes.scanCache()),
+                   start, destination, directLength, walkLimit, p.alightingRange.leastWalk);
+    };
+    size_t current = 0;  // the route prepared and not yet weighed, if any
+    for (int32_t i = queryRoutes.nextFrom(0, routeCount); i < routeCount;) {
+        const int32_t next = queryRoutes.nextFrom(i + 1, routeCount);
+        Pending& coming = pending[1 - current];
+        prepareRoute(i, coming);
+        if (coming.route >= 0) {
+            if (pending[current].route >= 0) {
+                weigh(pending[current]);
+            }
+            current = 1 - current;
+        }
+        i = next;
+    }
+    if (pending[current].route >= 0) {
+        weigh(pending[current]);
     }
 }
 

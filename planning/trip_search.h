@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "planning/candidate_table.h"
+#include "planning/route_index.h"
 #include "routes/route_table.h"
 #include "settings/search_settings.h"
 
@@ -25,6 +26,11 @@ namespace korvane::planning {
 void searchTrips(const routes::RouteTable& routes, const settings::SearchSettings& settings,
                  CandidateTable& table, MapPoint start, MapPoint destination,
                  PlanningPath path = PlanningPath::fast);
+// The same with the table's route index, which the fast path then measures nothing but the
+// query against; an index of other routes is left aside.
+void searchTrips(const routes::RouteTable& routes, const RouteIndex& index,
+                 const settings::SearchSettings& settings, CandidateTable& table, MapPoint start,
+                 MapPoint destination, PlanningPath path = PlanningPath::fast);
 
 // How the weighing of one route ended: with a candidate, or at the first test it failed (in the
 // order the tests are made).

@@ -571,8 +571,8 @@ void MapWindow::leftClickAt(MapPoint point) {
     m_state.destination = point;
     clearOverlays(m_surfaces);
     m_view->update();
-    searchTrips(m_planning.routes, m_planning.settings, m_planning.candidates, m_state.start,
-                m_state.destination);
+    searchTrips(m_planning.routes, m_planning.routeIndex, m_planning.settings,
+                m_planning.candidates, m_state.start, m_state.destination);
     rankAndShowTrips(m_planning.candidates, m_planning.settings, *m_presenter);
     showStartMarker();
     const bool changesSearched = m_planning.candidates.shownCount == 0;
@@ -664,8 +664,8 @@ void MapWindow::rightClickAt(MapPoint point) {
     m_state.start = point;
     clearOverlays(m_surfaces);
     m_view->update();
-    zoneQuery(m_planning.routes, m_planning.settings, m_planning.candidates, *m_presenter,
-              m_state.start);
+    zoneQuery(m_planning.routes, m_planning.routeIndex, m_planning.settings, m_planning.candidates,
+              *m_presenter, m_state.start);
     showStartMarker();
     nameListedRoutes();
     if (RouteListWindow* list = routeList(); list != nullptr && list->listBox()->count() == 0) {

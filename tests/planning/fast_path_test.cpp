@@ -18,6 +18,7 @@
 #include "planning/candidate_table.h"
 #include "planning/capture.h"
 #include "planning/recording_presenter.h"
+#include "planning/route_index.h"
 #include "planning/route_queries.h"
 #include "planning/trip_search.h"
 #include "tests/planning/route_fixtures.h"
@@ -105,40 +106,54 @@ std::string fullTranscript(const RecordingPresenter& presenter) {
 }
 
 // The fast and the literal path side by side, each with its own candidate table that carries
-// over from query to query as in the running program.
+// over from query to query as in the running program. The fast path runs twice, with the table's
+// route index and without one (measuring each route itself): both must give the literal bits.
 class SideBySide {
 public:
     SideBySide()
-        : m_fast(std::make_unique<CandidateTable>()),
+        : m_indexed(std::make_unique<CandidateTable>()),
+          m_measured(std::make_unique<CandidateTable>()),
           m_literal(std::make_unique<CandidateTable>()) {}
 
-    void trip(const RouteTable& routes, const SearchSettings& settings, MapPoint start,
-              MapPoint destination) {
+    void trip(const RouteTable& routes, const RouteIndex& index, const SearchSettings& settings,
+              MapPoint start, MapPoint destination) {
         SCOPED_TRACE(::testing::Message() << "trip " << start.x << " " << start.y << " "
                                           << destination.x << " " << destination.y);
-        searchTrips(routes, settings, *m_fast, start, destination, PlanningPath::fast);
+        searchTrips(routes, index, settings, *m_indexed, start, destination, PlanningPath::fast);
+        searchTrips(routes, settings, *m_measured, start, destination, PlanningPath::fast);
         searchTrips(routes, settings, *m_literal, start, destination, PlanningPath::literal);
-        ASSERT_EQ(tableDifference(*m_fast, *m_literal), "") << "after the search";
-        RecordingPresenter fast;
+        ASSERT_EQ(tableDifference(*m_indexed, *m_literal), "") << "after the search, indexed";
+        ASSERT_EQ(tableDifference(*m_measured, *m_literal), "") << "after the search, measured";
+        RecordingPresenter indexed;
+        RecordingPresenter measured;
         RecordingPresenter literal;
-        rankAndShowTrips(*m_fast, settings, fast, PlanningPath::fast);
+        rankAndShowTrips(*m_indexed, settings, indexed, PlanningPath::fast);
+        rankAndShowTrips(*m_measured, settings, measured, PlanningPath::fast);
         rankAndShowTrips(*m_literal, settings, literal, PlanningPath::literal);
-        ASSERT_EQ(tableDifference(*m_fast, *m_literal), "") << "after the ranking";
-        ASSERT_EQ(fullTranscript(fast), fullTranscript(literal));
+        ASSERT_EQ(tableDifference(*m_indexed, *m_literal), "") << "after the ranking, indexed";
+        ASSERT_EQ(tableDifference(*m_measured, *m_literal), "") << "after the ranking, measured";
+        ASSERT_EQ(fullTranscript(indexed), fullTranscript(literal));
+        ASSERT_EQ(fullTranscript(measured), fullTranscript(literal));
     }
 
-    void zone(const RouteTable& routes, const SearchSettings& settings, MapPoint point) {
+    void zone(const RouteTable& routes, const RouteIndex& index, const SearchSettings& settings,
+              MapPoint point) {
         SCOPED_TRACE(::testing::Message() << "zone " << point.x << " " << point.y);
-        RecordingPresenter fast;
+        RecordingPresenter indexed;
+        RecordingPresenter measured;
         RecordingPresenter literal;
-        zoneQuery(routes, settings, *m_fast, fast, point, PlanningPath::fast);
+        zoneQuery(routes, index, settings, *m_indexed, indexed, point, PlanningPath::fast);
+        zoneQuery(routes, settings, *m_measured, measured, point, PlanningPath::fast);
         zoneQuery(routes, settings, *m_literal, literal, point, PlanningPath::literal);
-        ASSERT_EQ(tableDifference(*m_fast, *m_literal), "");
-        ASSERT_EQ(fullTranscript(fast), fullTranscript(literal));
+        ASSERT_EQ(tableDifference(*m_indexed, *m_literal), "") << "indexed";
+        ASSERT_EQ(tableDifference(*m_measured, *m_literal), "") << "measured";
+        ASSERT_EQ(fullTranscript(indexed), fullTranscript(literal));
+        ASSERT_EQ(fullTranscript(measured), fullTranscript(literal));
     }
 
 private:
-    std::unique_ptr<CandidateTable> m_fast;
+    std::unique_ptr<CandidateTable> m_indexed;
+    std::unique_ptr<CandidateTable> m_measured;
     std::unique_ptr<CandidateTable> m_literal;
 };
 
@@ -264,15 +279,16 @@ TEST_P(FastPathOnRandomTables, MatchesTheLiteralPath) {
         const Style style = huge ? Style::huge : kStyles[t % std::size(kStyles)];
         const auto table = maker.make(style);
         SCOPED_TRACE(::testing::Message() << "table " << t);
+        const RouteIndex index(*table);
         SideBySide paths;
         const int32_t queries = huge ? 2 : 50;
         for (int32_t q = 0; q < queries; ++q) {
             const SearchSettings settings = maker.settings();
             ASSERT_NO_FATAL_FAILURE(
-                paths.trip(*table, settings, maker.point(*table), maker.point(*table)));
+                paths.trip(*table, index, settings, maker.point(*table), maker.point(*table)));
             ++tripsDone;
             if (q % 2 == 0) {
-                ASSERT_NO_FATAL_FAILURE(paths.zone(*table, settings, maker.point(*table)));
+                ASSERT_NO_FATAL_FAILURE(paths.zone(*table, index, settings, maker.point(*table)));
                 ++zonesDone;
             }
         }
@@ -341,18 +357,19 @@ std::vector<MapPoint> spreadPoints(const RouteTable& table, int32_t count, uint6
 }
 
 void compareOnTable(const RouteTable& table, int32_t trips, int32_t zones) {
+    const RouteIndex index(table);
     SideBySide paths;
     const std::vector<MapPoint> points = spreadPoints(table, 2 * trips + zones, 99);
     // The program's defaults, and thresholds that let many trips through to the ranking.
     const SearchSettings defaults;
     const SearchSettings wide = settingsWith(1500, 400, 30, 9);
     for (int32_t k = 0; k < trips; ++k) {
-        ASSERT_NO_FATAL_FAILURE(
-            paths.trip(table, k % 2 == 0 ? defaults : wide, points[2 * k], points[2 * k + 1]));
+        ASSERT_NO_FATAL_FAILURE(paths.trip(table, index, k % 2 == 0 ? defaults : wide,
+                                           points[2 * k], points[2 * k + 1]));
     }
     for (int32_t k = 0; k < zones; ++k) {
         ASSERT_NO_FATAL_FAILURE(
-            paths.zone(table, k % 2 == 0 ? defaults : wide, points[2 * trips + k]));
+            paths.zone(table, index, k % 2 == 0 ? defaults : wide, points[2 * trips + k]));
     }
 }
 
@@ -375,6 +392,12 @@ TEST(FastPath, MatchesTheLiteralPathOnTheDemoCity) {
 
 TEST(FastPath, MatchesTheLiteralPathOnTheLargestTable) {
     compareOnTable(*makeWorstCaseRoutes(), 4, 4);
+}
+
+// 800 routes along one street share its segments: the route index scans each of them once a
+// query, for all the routes that run there.
+TEST(FastPath, MatchesTheLiteralPathWhereRoutesShareTheirSegments) {
+    compareOnTable(*makeCrowdedRoutes(), 4, 4);
 }
 
 TEST(FastPath, MatchesTheLiteralPathOnRealCities) {
