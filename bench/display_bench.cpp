@@ -98,7 +98,8 @@ void BM_ClearOverlays(benchmark::State& state) {
     createMapSurfaces(surfaces, map, QSize(1280, 960), view);
     for (auto _ : state) {
         state.PauseTiming();
-        QPainter(&surfaces.working).fillRect(QRect(100, 100, 3000, 2000), Qt::red);
+        QPainter(&drawingSurface(surfaces)).fillRect(QRect(100, 100, 3000, 2000), Qt::red);
+        surfaces.drawn.add(QRect(100, 100, 3000, 2000));
         state.ResumeTiming();
         clearOverlays(surfaces);
     }
