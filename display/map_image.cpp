@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "display/huge_pages.h"
 #include "files/regular_file.h"
 
 namespace korvane::display {
@@ -207,6 +208,7 @@ QImage::Format decodedFormat(uint32_t bitsPerPixel) {
 QImage filledImage(const BitmapHeader& h, uint fill) {
     QImage image(h.width, static_cast<int>(h.rows), decodedFormat(h.bitsPerPixel));
     if (!image.isNull()) {
+        adviseHugePages(image);
         image.fill(fill);
     }
     return image;

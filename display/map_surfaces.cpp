@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include "display/huge_pages.h"
+
 namespace korvane::display {
 
 namespace {
@@ -164,6 +166,7 @@ MapLoadResult createMapSurfaces(MapSurfaces& surfaces, MapImage& map, QSize clie
         if (reserved.isNull()) {
             return noMemory(map.width, map.height);
         }
+        adviseHugePages(reserved);  // written whole at the first drawing
         QImage clean = cleanSurface(map);
         if (clean.isNull()) {
             return noMemory(map.width, map.height);
