@@ -49,6 +49,14 @@ QPoint truncatedPoint(const CapturePoint& capture) {
     return QPoint(truncatedPixel(capture.x), truncatedPixel(capture.y));
 }
 
+// A route's points are the file's, anywhere in the 32-bit range. The rectangles kept of what was
+// drawn, and a square's corners, are worked out from the point moved to within 2^30 of the
+// origin, far beyond any map, so that no sum overflows; off the map, nothing drawn moves.
+QPoint withinReach(QPoint point) {
+    constexpr int kFar = 1 << 30;
+    return QPoint(std::clamp(point.x(), -kFar, kFar), std::clamp(point.y(), -kFar, kFar));
+}
+
 // Draws on one surface the way the drawing steps are put: a selected pen, a current position,
 // lines from it to a point, squares; and keeps the rectangle it drew on. On the working surface
 // it also notes every line and square that covered pixels, for the view to draw them again at
@@ -92,7 +100,8 @@ public:
         } else {
             m_painter.drawLine(m_position, point);
         }
-        addDrawn(QRect(m_position, point).normalized(), m_pen.width() + 1);
+        addDrawn(QRect(withinReach(m_position), withinReach(point)).normalized(),
+                 m_pen.width() + 1);
         if (m_surfaces != nullptr) {
             // The pen's half width, its caps and the rounding of its edges stay well within this.
             m_surfaces->drawn.addLine(m_position, point, std::max(m_pen.width(), 1) + 2);
@@ -103,7 +112,8 @@ public:
 
     // Rectangle(x - 4, y - 4, x + 4, y + 4); the pixels are those the header describes.
     void square(QPoint centre) {
-        const int l = centre.x() - 4, t = centre.y() - 4, r = centre.x() + 4, b = centre.y() + 4;
+        const QPoint at = withinReach(centre);
+        const int l = at.x() - 4, t = at.y() - 4, r = at.x() + 4, b = at.y() + 4;
         const int width = std::max(m_pen.width(), 1);
         const int outward = width / 2;
         const int inward = (width - 1) / 2;
