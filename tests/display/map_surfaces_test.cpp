@@ -183,14 +183,16 @@ TEST(PaintMapView, CopiesExactlyTheViewFromTheScrollOffsets) {
 
 // Drawings on the working surface for the tests below: a route that runs along the map's edges
 // (of the largest map) and across it on long slants, one that reaches far off the map on every
-// side, and one of a single point on the map's corner.
+// side, one of a single point on the map's corner, and one between the ends of the 32-bit
+// range, its square among them.
 class DrawnSurfaces : public ::testing::Test {
 protected:
     void SetUp() override {
         setRoute(0, {{0, 0}, {5, 40}, {60, 3}, {88, 69}, {2, 68}, {89, 0}, {45, 35}});
         setRoute(1, {{-500, 30}, {40, -70000}, {INT_MAX, 10}, {30, INT_MIN}, {-20, 90}, {200, 50}});
         setRoute(2, {{0, 0}});
-        routes.routeCount = 3;
+        setRoute(3, {{INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, {INT_MIN, INT_MIN}});
+        routes.routeCount = 4;
     }
 
     void setRoute(size_t index, std::initializer_list<QPoint> points) {
@@ -226,6 +228,7 @@ protected:
              [drawer](MapSurfaces& s, const MapViewState& v, const RouteTable& r) {
                  drawer(s, v, r).drawWholeRoute(0);
                  drawer(s, v, r).drawWholeRoute(1);
+                 drawer(s, v, r).drawWholeRoute(3);
              }},
             {"the square of a route on the map's corner",
              [drawer](MapSurfaces& s, const MapViewState& v, const RouteTable& r) {
