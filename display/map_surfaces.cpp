@@ -194,8 +194,13 @@ void paintMapView(QPainter& painter, const MapSurfaces& surfaces, const MapViewS
         painter.drawImage(QPoint(0, 0), surfaces.working, source);
         return;
     }
-    // Nothing drawn yet on a palettised map: the part shown, in the colours it would have.
-    const QRect shown = source & surfaces.working.rect();
+    // Nothing drawn yet on a palettised map: the part shown, in the colours it would have; of it
+    // only what the painter's clip lets through, so that repainting a small part of the view
+    // (under a field, a marker) converts no more than that.
+    QRect shown = source & surfaces.working.rect();
+    if (painter.hasClipping()) {
+        shown &= painter.clipBoundingRect().toAlignedRect().translated(source.topLeft());
+    }
     if (!shown.isEmpty()) {
         painter.drawImage(shown.topLeft() - source.topLeft(), bareMap(surfaces.working, shown));
     }

@@ -81,8 +81,8 @@ MapLoadResult createMapSurfaces(MapSurfaces& surfaces, MapImage& map, QSize clie
 
 // Copies exactly viewWidth x viewHeight pixels of the working surface from (scrollX, scrollY)
 // to the painter's (0, 0), as 32-bit colours whatever the surface's format; the part of that
-// rectangle outside the map is left as it was. This is the view at 100 %; other zooms are
-// painted by ZoomedMapPainter (display/map_zoom.h).
+// rectangle outside the map, or outside the painter's clip, is left as it was. This is the view
+// at 100 %; other zooms are painted by ZoomedMapPainter (display/map_zoom.h).
 void paintMapView(QPainter& painter, const MapSurfaces& surfaces, const MapViewState& view);
 
 // The working surface to draw on: given its own 32-bit pixels, the bare map, if it still shares

@@ -181,6 +181,35 @@ TEST(PaintMapView, CopiesExactlyTheViewFromTheScrollOffsets) {
     }
 }
 
+// A painter clipped to part of the view gets that part, and nothing beyond it.
+TEST(PaintMapView, PaintsOnlyWithinThePaintersClip) {
+    for (const MapKind& kind : kMapKinds) {
+        SCOPED_TRACE(kind.name);
+        MapSurfaces surfaces;
+        MapViewState view;
+        makeSurfaces(kind.file(), QSize(20, 10), surfaces, view);
+        view.scrollX = 5;
+        view.scrollY = 4;
+        const QRect clip(3, 2, 7, 5);
+        const QRgb marker = qRgb(255, 0, 255);
+        QImage target(20, 10, QImage::Format_RGB32);
+        target.fill(marker);
+        {
+            QPainter painter(&target);
+            painter.setClipRect(clip);
+            paintMapView(painter, surfaces, view);
+        }
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                const QRgb expected = clip.contains(x, y)
+                                          ? surfaces.working.pixel(x + 5, y + 4) | 0xFF000000
+                                          : marker;
+                ASSERT_EQ(target.pixel(x, y), expected) << "pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
 // Drawings on the working surface for the tests below: a route that runs along the map's edges
 // (of the largest map) and across it on long slants, one that reaches far off the map on every
 // side, one of a single point on the map's corner, and one between the ends of the 32-bit
