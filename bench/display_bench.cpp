@@ -5,6 +5,7 @@
 // peak, in megabytes and in 32-bit surfaces of the map.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +90,28 @@ void BM_LoadMapImage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadMapImage)->Unit(benchmark::kMillisecond);
+
+// The same from a file, as the program loads it: the file read whole, then decoded.
+void BM_LoadMapFile(benchmark::State& state) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("korvane-display-bench-" + std::to_string(getpid()) + ".dat");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(largeMapFile().data()),
+                  static_cast<std::streamsize>(largeMapFile().size()));
+    }
+    for (auto _ : state) {
+        MapImage map;
+        const MapLoadResult result = loadMapImage(map, file);
+        if (!result.ok) {
+            state.SkipWithError(result.reason.c_str());
+        }
+        benchmark::DoNotOptimize(map.pixels.constBits());
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadMapFile)->Unit(benchmark::kMillisecond);
 
 void BM_CreateMapSurfaces(benchmark::State& state) {
     for (auto _ : state) {
