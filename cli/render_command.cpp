@@ -11,10 +11,12 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "cli/json_writer.h"
 #include "display/change_drawing.h"
 #include "display/map_image.h"
+#include "display/map_surfaces.h"
 #include "display/overlay_drawing.h"
 #include "files/atomic_file.h"
 #include "files/result.h"
@@ -25,6 +27,7 @@
 
 namespace korvane::cli {
 
+using display::BareMapRows;
 using display::ChangeTripDrawer;
 using display::clearOverlays;
 using display::createMapSurfaces;
@@ -38,6 +41,7 @@ using display::MapViewState;
 using display::OverlayDrawer;
 using display::releaseMapSurfaces;
 using display::ridePen;
+using display::shownMap;
 using files::atomicWriteFile;
 using files::failure;
 using files::Result;
@@ -101,13 +105,16 @@ private:
     bool m_drawn = false;
 };
 
-// The bounding rectangle of the pixels where two images of one size and format differ.
+// The bounding rectangle of the pixels where a 32-bit picture differs from the clean surface b
+// of its size.
 QRect differingArea(const QImage& a, const QImage& b) {
     QRect area;
     const auto rowBytes = static_cast<size_t>(a.width()) * 4;
+    const BareMapRows rowsB(b);  // b may be palettised: its rows are read as 32-bit colours
+    std::vector<QRgb> scratch(static_cast<size_t>(a.width()));
     for (int y = 0; y < a.height(); ++y) {
         const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        const QRgb* rowB = rowsB.row(0, y, a.width(), scratch.data());
         if (std::memcmp(rowA, rowB, rowBytes) == 0) {
             continue;
         }
@@ -269,7 +276,7 @@ Result<QByteArray> encodePng(const QImage& image) {
 
 QImage composeRendering(const MapSurfaces& surfaces, const std::vector<MapPoint>& circles,
                         QRect& drawnArea) {
-    QImage picture = surfaces.working.copy();
+    QImage picture = shownMap(surfaces);
     {
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing, false);

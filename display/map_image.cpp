@@ -4,16 +4,18 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "display/huge_pages.h"
 #include "files/regular_file.h"
 
 namespace korvane::display {
 
-using files::FileRead;
 using files::FileReadStatus;
-using files::readRegularFile;
+using files::RegularFileBuffer;
 
 namespace {
 
@@ -207,6 +209,7 @@ QImage::Format decodedFormat(uint32_t bitsPerPixel) {
 QImage filledImage(const BitmapHeader& h, uint fill) {
     QImage image(h.width, static_cast<int>(h.rows), decodedFormat(h.bitsPerPixel));
     if (!image.isNull()) {
+        adviseHugePages(image);
         image.fill(fill);
     }
     return image;
@@ -370,16 +373,48 @@ MapLoadResult loadMapImage(MapImage& map, std::span<const std::byte> fileBytes) 
 
 MapLoadResult loadMapImage(MapImage& map, const std::filesystem::path& file) {
     // Only a regular file is read, and at most the cap: a device reports no size and would
-    // otherwise be read without end, a FIFO would block the start.
-    const FileRead read = readRegularFile(file, kMaxMapFileBytes);
-    if (read.status == FileReadStatus::tooLarge) {
-        return refused("the file has more bytes than any map the program shows (" +
-                       text(kMaxMapFileBytes) + ")");
+    // otherwise be read without end, a FIFO would block the start. The bytes go into memory
+    // taken at the file's size and advised for huge pages before it is written: for a large
+    // map, reading into fresh memory a page at a time took several times the decoding.
+    RegularFileBuffer in(file);
+    if (!in.isOpen()) {
+        return refused("cannot open the file: " + in.reason());
     }
-    if (!read.ok()) {
-        return refused("cannot open the file: " + read.reason);
+    const std::string tooLarge =
+        "the file has more bytes than any map the program shows (" + text(kMaxMapFileBytes) + ")";
+    if (in.size() > static_cast<uint64_t>(kMaxMapFileBytes)) {
+        return refused(tooLarge);
     }
-    return loadMapImage(map, std::as_bytes(std::span(read.data.data(), read.data.size())));
+    std::unique_ptr<std::byte[]> bytes;
+    size_t filled = 0;
+    try {
+        // One byte more than the file's size tells whether it grew while it was read.
+        size_t capacity = static_cast<size_t>(in.size()) + 1;
+        bytes.reset(new std::byte[capacity]);
+        adviseHugePages(bytes.get(), capacity);
+        while (true) {
+            const std::streamsize got = in.sgetn(reinterpret_cast<char*>(bytes.get() + filled),
+                                                 static_cast<std::streamsize>(capacity - filled));
+            filled += static_cast<size_t>(std::max<std::streamsize>(got, 0));
+            if (filled > static_cast<size_t>(kMaxMapFileBytes)) {
+                return refused(tooLarge);
+            }
+            if (filled < capacity) {
+                break;  // the end of the file, or a failure to read on
+            }
+            const size_t larger = std::min(capacity * 2, static_cast<size_t>(kMaxMapFileBytes) + 1);
+            std::unique_ptr<std::byte[]> grown(new std::byte[larger]);
+            std::memcpy(grown.get(), bytes.get(), filled);
+            bytes = std::move(grown);
+            capacity = larger;
+        }
+    } catch (const std::bad_alloc&) {
+        return refused("cannot open the file: not enough memory to read it");
+    }
+    if (in.status() != FileReadStatus::ok) {
+        return refused("cannot open the file: " + in.reason());
+    }
+    return loadMapImage(map, std::span<const std::byte>(bytes.get(), filled));
 }
 
 }  // namespace korvane::display

@@ -50,6 +50,12 @@ int64_t lastZoomed(int64_t map, int32_t step) {
 void enlarge(QImage& frame, const QImage& clean, const MapViewState& view) {
     const int32_t step = view.zoomStep;
     const size_t rowBytes = static_cast<size_t>(frame.width()) * sizeof(QRgb);
+    // The map columns the frame shows, read once for each map row.
+    const int64_t firstColumn = mapFromZoomed(view.scrollX, step);
+    const int64_t lastColumn = mapFromZoomed(int64_t{frame.width() - 1} + view.scrollX, step);
+    const int columns = clamped(lastColumn - firstColumn + 1);
+    const BareMapRows rows(clean);
+    std::vector<QRgb> scratch(static_cast<size_t>(columns));
     int64_t previousRow = -1;
     for (int y = 0; y < frame.height(); ++y) {
         const int64_t mapRow = mapFromZoomed(int64_t{y} + view.scrollY, step);
@@ -59,9 +65,10 @@ void enlarge(QImage& frame, const QImage& clean, const MapViewState& view) {
             continue;
         }
         previousRow = mapRow;
-        const auto* source = reinterpret_cast<const QRgb*>(clean.constScanLine(clamped(mapRow)));
+        const QRgb* source =
+            rows.row(clamped(firstColumn), clamped(mapRow), columns, scratch.data());
         for (int x = 0; x < frame.width(); ++x) {
-            line[x] = source[mapFromZoomed(int64_t{x} + view.scrollX, step)];
+            line[x] = source[mapFromZoomed(int64_t{x} + view.scrollX, step) - firstColumn];
         }
     }
 }
@@ -77,12 +84,14 @@ QImage meanOfBlocks(const QImage& clean, int32_t step) {
         return shrunk;
     }
     std::vector<uint64_t> sums(static_cast<size_t>(width) * 3);
+    const BareMapRows rows(clean);
+    std::vector<QRgb> scratch(static_cast<size_t>(clean.width()));
     for (int row = 0; row < height; ++row) {
         std::fill(sums.begin(), sums.end(), 0);
         const int top = row * side;
         const int bottom = std::min(top + side, clean.height());
         for (int y = top; y < bottom; ++y) {
-            const auto* source = reinterpret_cast<const QRgb*>(clean.constScanLine(y));
+            const QRgb* source = rows.row(0, y, clean.width(), scratch.data());
             for (int x = 0; x < clean.width(); ++x) {
                 uint64_t* sum = &sums[static_cast<size_t>(x >> -step) * 3];
                 sum[0] += static_cast<uint64_t>(qRed(source[x]));
@@ -165,7 +174,7 @@ void ZoomedMapPainter::paint(QPainter& painter, const MapSurfaces& surfaces,
         return;
     }
     const QImage& clean = surfaces.clean;
-    if (clean.isNull() || clean.depth() != 32 || view.viewWidth <= 0 || view.viewHeight <= 0) {
+    if (clean.isNull() || view.viewWidth <= 0 || view.viewHeight <= 0) {
         return;
     }
     // The part of the view over the map; scroll offsets lie within the zoomed map.

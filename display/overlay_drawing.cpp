@@ -49,20 +49,33 @@ QPoint truncatedPoint(const CapturePoint& capture) {
     return QPoint(truncatedPixel(capture.x), truncatedPixel(capture.y));
 }
 
+// A route's points are the file's, anywhere in the 32-bit range. The rectangles kept of what was
+// drawn, and a square's corners, are worked out from the point moved to within 2^30 of the
+// origin, far beyond any map, so that no sum overflows; off the map, nothing drawn moves.
+QPoint withinReach(QPoint point) {
+    constexpr int kFar = 1 << 30;
+    return QPoint(std::clamp(point.x(), -kFar, kFar), std::clamp(point.y(), -kFar, kFar));
+}
+
 // Draws on one surface the way the drawing steps are put: a selected pen, a current position,
-// lines from it to a point, squares; and keeps the rectangle it drew on. With a stroke list it
-// also notes there every line and square that covered pixels, for the view to draw them again
-// at another scale.
+// lines from it to a point, squares; and keeps the rectangle it drew on. On the working surface
+// it also notes every line and square that covered pixels, for the view to draw them again at
+// another scale, and the tiles they touched, for clearing to put back.
+//
+// The painter is begun at the first line or square that covers pixels, so that a drawing that
+// covers none leaves the working surface sharing the clean one's pixels.
 class SurfacePlotter {
 public:
-    explicit SurfacePlotter(QImage& surface, std::vector<OverlayStroke>* strokes = nullptr)
-        : m_surface(surface), m_painter(&surface), m_strokes(strokes) {
-        m_painter.setRenderHint(QPainter::Antialiasing, false);
-    }
+    // Draws on target, noting nothing.
+    explicit SurfacePlotter(QImage& target) : m_target(&target) {}
+    // Draws on the working surface of surfaces.
+    explicit SurfacePlotter(MapSurfaces& surfaces) : m_surfaces(&surfaces) {}
 
     void selectPen(const QPen& pen) {
         m_pen = pen;
-        m_painter.setPen(pen);
+        if (m_painter.isActive()) {
+            m_painter.setPen(pen);
+        }
     }
 
     void moveTo(QPoint point) { m_position = point; }
@@ -71,13 +84,15 @@ public:
         if (point == m_position) {
             return;
         }
-        if (m_pen.width() <= 1) {
+        if (QImage* surface = begin(); surface == nullptr) {
+            // No pixels to draw on; the stroke is still noted, as drawn.
+        } else if (m_pen.width() <= 1) {
             // A 1-pixel line ends just before its end point, whichever way it runs, so that a
             // polyline drawn point to point covers each point once. Qt's flat-capped line leaves
             // out its right- or bottom-most end instead; so the line is drawn with both ends and
             // the end pixel is put back.
-            const bool onSurface = m_surface.rect().contains(point);
-            const QRgb endPixel = onSurface ? m_surface.pixel(point) : 0;
+            const bool onSurface = surface->rect().contains(point);
+            const QRgb endPixel = onSurface ? surface->pixel(point) : 0;
             m_painter.drawLine(m_position, point);
             if (onSurface) {
                 m_painter.fillRect(QRect(point, QSize(1, 1)), QColor::fromRgb(endPixel));
@@ -85,14 +100,20 @@ public:
         } else {
             m_painter.drawLine(m_position, point);
         }
-        addDrawn(QRect(m_position, point).normalized(), m_pen.width() + 1);
+        addDrawn(QRect(withinReach(m_position), withinReach(point)).normalized(),
+                 m_pen.width() + 1);
+        if (m_surfaces != nullptr) {
+            // The pen's half width, its caps and the rounding of its edges stay well within this.
+            m_surfaces->drawn.addLine(m_position, point, std::max(m_pen.width(), 1) + 2);
+        }
         note(OverlayStroke::Kind::line, m_position, point);
         m_position = point;
     }
 
     // Rectangle(x - 4, y - 4, x + 4, y + 4); the pixels are those the header describes.
     void square(QPoint centre) {
-        const int l = centre.x() - 4, t = centre.y() - 4, r = centre.x() + 4, b = centre.y() + 4;
+        const QPoint at = withinReach(centre);
+        const int l = at.x() - 4, t = at.y() - 4, r = at.x() + 4, b = at.y() + 4;
         const int width = std::max(m_pen.width(), 1);
         const int outward = width / 2;
         const int inward = (width - 1) / 2;
@@ -100,20 +121,39 @@ public:
                             QPoint(r - 1 + outward, b - 1 + outward));
         const QRect inside(QPoint(l + 1 + inward, t + 1 + inward),
                            QPoint(r - 2 - inward, b - 2 - inward));
-        m_painter.fillRect(outline, m_pen.color());
-        if (inside.isValid()) {
-            m_painter.fillRect(inside, Qt::white);
+        if (begin() != nullptr) {
+            m_painter.fillRect(outline, m_pen.color());
+            if (inside.isValid()) {
+                m_painter.fillRect(inside, Qt::white);
+            }
         }
         addDrawn(outline, 0);
+        if (m_surfaces != nullptr) {
+            m_surfaces->drawn.add(outline.adjusted(-1, -1, 1, 1));
+        }
         note(OverlayStroke::Kind::square, centre, centre);
     }
 
     QRect drawn() const { return m_drawn; }
 
 private:
+    // The surface drawn on, with the painter begun on it; null when it has no pixels.
+    QImage* begin() {
+        if (!m_begun) {
+            m_begun = true;
+            QImage& surface = m_surfaces != nullptr ? drawingSurface(*m_surfaces) : *m_target;
+            if (!surface.isNull() && m_painter.begin(&surface)) {
+                m_painter.setRenderHint(QPainter::Antialiasing, false);
+                m_painter.setPen(m_pen);
+                m_surface = &surface;
+            }
+        }
+        return m_surface;
+    }
+
     void note(OverlayStroke::Kind kind, QPoint from, QPoint to) {
-        if (m_strokes != nullptr) {
-            m_strokes->push_back({kind, m_pen, from, to});
+        if (m_surfaces != nullptr) {
+            m_surfaces->strokes.push_back({kind, m_pen, from, to});
         }
     }
 
@@ -121,12 +161,14 @@ private:
         m_drawn |= area.adjusted(-margin, -margin, margin, margin);
     }
 
-    QImage& m_surface;
+    QImage* m_target = nullptr;
+    MapSurfaces* m_surfaces = nullptr;
+    QImage* m_surface = nullptr;
+    bool m_begun = false;
     QPainter m_painter;
     QPen m_pen;
     QPoint m_position;
     QRect m_drawn;
-    std::vector<OverlayStroke>* m_strokes;
 };
 
 }  // namespace
@@ -173,7 +215,7 @@ void OverlayDrawer::drawTrip(int32_t routeIndex, const CapturePoint& boarding,
     const QPoint boardingPoint = truncatedPoint(boarding);
     const QPoint alightingPoint = truncatedPoint(alighting);
 
-    SurfacePlotter plot(m_surfaces.working, &m_surfaces.strokes);
+    SurfacePlotter plot(m_surfaces);
     plot.selectPen(walkPen());
     plot.moveTo(QPoint(m_view.start.x, m_view.start.y));
     plot.lineTo(boardingPoint);
@@ -216,7 +258,7 @@ void OverlayDrawer::drawWholeRoute(int32_t routeIndex) {
     }
     const RouteRecord& route = m_routes.records[static_cast<size_t>(routeIndex)];
     const int32_t n = std::clamp(route.pointCount, 0, kMaxRoutePoints);
-    SurfacePlotter plot(m_surfaces.working, &m_surfaces.strokes);
+    SurfacePlotter plot(m_surfaces);
     plot.selectPen(ridePen());
     plot.square(QPoint(route.x[0], route.y[0]));
     plot.moveTo(QPoint(route.x[0], route.y[0]));

@@ -50,14 +50,21 @@ int fuzzMapImage(const uint8_t* data, size_t size) {
     FUZZ_CHECK(map.pixels.width() == map.width && map.pixels.height() == map.height,
                "decoded size");
     FUZZ_CHECK(map.palette.size() <= static_cast<size_t>(kMaxPaletteEntries), "palette entries");
+    const QImage decoded = map.pixels.convertToFormat(QImage::Format_RGB32);
     MapSurfaces surfaces;
     MapViewState view;
     const MapLoadResult made = createMapSurfaces(surfaces, map, QSize(64, 48), view);
     FUZZ_CHECK(made.ok, made.reason.c_str());
     FUZZ_CHECK(surfaces.clean.size() == QSize(map.width, map.height), "surface size");
-    surfaces.working.fill(Qt::red);
+    const QImage bare = shownMap(surfaces);
+    FUZZ_CHECK(bare == decoded, "the bare map in 32 bits is what Qt makes of the decoded pixels");
+    QImage& working = drawingSurface(surfaces);
+    FUZZ_CHECK(working.format() == QImage::Format_RGB32,
+               "the working surface is 32-bit once drawn");
+    working.fill(Qt::red);
+    surfaces.drawn.add(working.rect());
     clearOverlays(surfaces);
-    FUZZ_CHECK(surfaces.working == surfaces.clean, "cleared surface equals the bare map");
+    FUZZ_CHECK(surfaces.working == bare, "cleared surface equals the bare map");
     releaseMapSurfaces(surfaces);
     return 0;
 }

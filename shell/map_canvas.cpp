@@ -14,8 +14,11 @@ MapCanvas::MapCanvas(MapSurfaces& surfaces, MapViewState& view, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void MapCanvas::paintEvent(QPaintEvent* /*event*/) {
+void MapCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // Qt paints only the region asked for; with it as the painter's clip, the map view also
+    // reads no more of the map than that.
+    painter.setClipRect(event->rect());
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     // Beyond the view the window's class background shows: the system's window colour, the

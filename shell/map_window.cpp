@@ -46,6 +46,7 @@ using display::PrintMessages;
 using display::releaseMapSurfaces;
 using display::rescaled;
 using display::ridePen;
+using display::shownMap;
 using display::viewPosition;
 using display::zoomedSize;
 using planning::CandidateTable;
@@ -807,9 +808,12 @@ void MapWindow::printMapCommand() {
                 QString::fromStdString(changeLine(changes.trips[static_cast<size_t>(k)])));
         }
     }
+    // The working surface in 32 bits: a palettised map with nothing drawn on it yet is
+    // converted for the page alone.
+    const QImage shown = shownMap(m_surfaces);
     const MapPrintout printout{
-        m_surfaces.working, m_surfaces.width,    m_surfaces.height, m_planning.candidates,
-        m_state.start,      m_state.destination, ridePen(),         &changeLines};
+        shown,         m_surfaces.width,    m_surfaces.height, m_planning.candidates,
+        m_state.start, m_state.destination, ridePen(),         &changeLines};
     MessageBoxes messages(this);
     printMap(printer.get(), printout, messages, whyNoPrinter);
 }

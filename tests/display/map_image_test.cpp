@@ -311,10 +311,14 @@ TEST(LoadMapImage, ReadsTheWholeFileOrNamesWhyNot) {
     // reports no size and never ends.
     ASSERT_EQ(::mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", dir / "zero.dat");
+    // A file larger than any map is refused for its size before anything of it is read (this
+    // one is sparse: it takes no room on the disk).
+    std::filesystem::copy_file(dir / "ff1.dat", dir / "huge.dat");
+    std::filesystem::resize_file(dir / "huge.dat", kMaxMapFileBytes + 1);
     const Case cases[] = {
         {"missing file", dir / "missing.dat"}, {"a folder", dir},
         {"a FIFO", dir / "fifo.dat"},          {"a link to /dev/zero", dir / "zero.dat"},
-        {"/dev/urandom", "/dev/urandom"},
+        {"/dev/urandom", "/dev/urandom"},      {"more bytes than any map", dir / "huge.dat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,6 +328,9 @@ TEST(LoadMapImage, ReadsTheWholeFileOrNamesWhyNot) {
         EXPECT_FALSE(result.reason.empty());
         EXPECT_EQ(result.reason.find('\n'), std::string::npos);
     }
+    MapImage huge;
+    EXPECT_NE(loadMapImage(huge, dir / "huge.dat").reason.find("more bytes than any map"),
+              std::string::npos);
 }
 
 // Pixels whose index lies past the colour table (here 2 or 6 colours, and pixels up to 255) are

@@ -101,10 +101,16 @@ TEST(ZoomArithmetic, ViewAndMapPositionsAgree) {
     EXPECT_EQ(viewArea(QRect(35, 45, 10, 10), unzoomed), QRect(5, 5, 10, 10)) << "at 100 %";
 }
 
-class ZoomedPainting : public ::testing::Test {
+// On a 24-bit map, whose clean surface is 32-bit, and on a palettised one, whose clean surface
+// keeps the 8-bit indices.
+enum class ZoomedMap { rgb, palettised };
+
+class ZoomedPainting : public ::testing::TestWithParam<ZoomedMap> {
 protected:
     void SetUp() override {
-        makeSurfaces(distinctColoursMap(90, 70), QSize(60, 50), surfaces, view);
+        makeSurfaces(
+            GetParam() == ZoomedMap::rgb ? distinctColoursMap(90, 70) : palettisedMap(90, 70),
+            QSize(60, 50), surfaces, view);
         RouteRecord& route = routes.records[0];
         route.number = 5;
         route.pointCount = 3;
@@ -131,7 +137,7 @@ protected:
     ZoomedMapPainter zoomed;
 };
 
-TEST_F(ZoomedPainting, AtFullSizeTheViewIsTheWorkingSurface) {
+TEST_P(ZoomedPainting, AtFullSizeTheViewIsTheWorkingSurface) {
     OverlayDrawer(routes, surfaces, view, nullptr)
         .drawTrip(0, CapturePoint{12, 20, 10, 2, 0}, CapturePoint{50, 55, 20, 40, 1}, true);
     view.scrollX = 17;
@@ -141,7 +147,7 @@ TEST_F(ZoomedPainting, AtFullSizeTheViewIsTheWorkingSurface) {
 
 // Enlarged, each view pixel is the map pixel under it, no colour between; beyond the zoomed
 // map's end the view is left as it was.
-TEST_F(ZoomedPainting, EnlargedEachViewPixelIsTheMapPixelUnderIt) {
+TEST_P(ZoomedPainting, EnlargedEachViewPixelIsTheMapPixelUnderIt) {
     for (int32_t step = 1; step <= kLargestZoomStep; ++step) {
         SCOPED_TRACE(step);
         view.zoomStep = step;
@@ -166,7 +172,7 @@ TEST_F(ZoomedPainting, EnlargedEachViewPixelIsTheMapPixelUnderIt) {
 }
 
 // Shrunk, each view pixel is the mean colour of its block (of what the map holds of it).
-TEST_F(ZoomedPainting, ShrunkEachViewPixelIsTheMeanOfItsBlock) {
+TEST_P(ZoomedPainting, ShrunkEachViewPixelIsTheMeanOfItsBlock) {
     view.zoomStep = -2;
     view.scrollX = 2;
     const QImage image = shown();
@@ -198,9 +204,9 @@ TEST_F(ZoomedPainting, ShrunkEachViewPixelIsTheMeanOfItsBlock) {
 
 // The strokes noted while drawing are the drawing: drawn again on the bare map where they
 // were, they give the working surface pixel for pixel. Clearing forgets them.
-TEST_F(ZoomedPainting, TheStrokesDrawnAgainGiveTheWorkingSurface) {
+TEST_P(ZoomedPainting, TheStrokesDrawnAgainGiveTheWorkingSurface) {
     const auto again = [this] {
-        QImage image = surfaces.clean.copy();
+        QImage image = bareMap(surfaces.clean, surfaces.clean.rect());
         drawStrokes(image, surfaces.strokes, [](QPoint map) { return map; });
         return image;
     };
@@ -226,7 +232,7 @@ TEST_F(ZoomedPainting, TheStrokesDrawnAgainGiveTheWorkingSurface) {
 
 // At every zoom the pens keep their width in view pixels: the ride along y = 20 is two rows of
 // green in the view, the 1-pixel black rest of the route one column of black.
-TEST_F(ZoomedPainting, PensKeepTheirWidthInViewPixels) {
+TEST_P(ZoomedPainting, PensKeepTheirWidthInViewPixels) {
     OverlayDrawer(routes, surfaces, view, nullptr)
         .drawTrip(0, CapturePoint{12, 20, 10, 2, 0}, CapturePoint{44, 20, 20, 30, 0}, true);
     // Scrolls so that the map point shows near the view's middle.
@@ -260,7 +266,7 @@ TEST_F(ZoomedPainting, PensKeepTheirWidthInViewPixels) {
 }
 
 // What a drawing changes in the zoomed view lies in the area its repaint request names.
-TEST_F(ZoomedPainting, TheRepaintCoversWhatTheDrawingChangedInTheView) {
+TEST_P(ZoomedPainting, TheRepaintCoversWhatTheDrawingChangedInTheView) {
     for (int32_t step = -2; step <= kLargestZoomStep; ++step) {
         SCOPED_TRACE(step);
         clearOverlays(surfaces);
@@ -286,5 +292,11 @@ TEST_F(ZoomedPainting, TheRepaintCoversWhatTheDrawingChangedInTheView) {
         EXPECT_GT(changed, 20);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Maps, ZoomedPainting,
+                         ::testing::Values(ZoomedMap::rgb, ZoomedMap::palettised),
+                         [](const ::testing::TestParamInfo<ZoomedMap>& param) {
+                             return param.param == ZoomedMap::rgb ? "Rgb" : "Palettised";
+                         });
 
 }  // namespace

@@ -23,6 +23,29 @@ inline std::vector<std::byte> distinctColoursMap(int width, int height) {
     return makeBmp(layout);
 }
 
+// A palettised map of 1, 4 or 8 bits whose pixel (x, y) is index (x * 7 + y * 13) modulo what
+// the bits hold, with a colour table (testPalette) of paletteEntries: indices past the table
+// name no colour (the map shows them black). No colour of the table is black or white.
+inline std::vector<std::byte> palettisedMap(int width, int height, int bitsPerPixel = 8,
+                                            int paletteEntries = 256) {
+    const int indices = 1 << bitsPerPixel;
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rows[static_cast<size_t>(y)].push_back(
+                static_cast<uint8_t>((x * 7 + y * 13) % indices));
+        }
+    }
+    BmpLayout layout;
+    layout.width = width;
+    layout.storedHeight = height;
+    layout.bitsPerPixel = static_cast<uint16_t>(bitsPerPixel);
+    layout.colorsUsed = static_cast<uint32_t>(paletteEntries);
+    layout.palette = testPalette(paletteEntries);
+    layout.pixelBytes = packRows(rows, bitsPerPixel);
+    return makeBmp(layout);
+}
+
 // Loads the file and makes the surfaces with a view of viewSize; fails the test when either
 // step fails.
 inline void makeSurfaces(const std::vector<std::byte>& file, QSize viewSize,

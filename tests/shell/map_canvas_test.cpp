@@ -113,12 +113,24 @@ TEST_F(ShownCanvas, DrawingRepaintsWhatItChanged) {
     EXPECT_EQ(shownView(), workingView().convertToFormat(shownView().format()));
 }
 
-TEST_F(ShownCanvas, ClearingRepaintsTheWholeView) {
-    QPainter(&surfaces.working).fillRect(QRect(20, 20, 40, 30), Qt::red);
-    canvas->update(clearOverlays(surfaces).translated(-view.scrollX, -view.scrollY));
+// Clearing names the part it put back, and a repaint of it shows the bare map again.
+TEST_F(ShownCanvas, ClearingRepaintsWhatItPutBack) {
+    const QImage bare = workingView();
+    const QRect drawn(20, 20, 40, 30);
+    QPainter(&drawingSurface(surfaces)).fillRect(drawn, Qt::red);
+    surfaces.drawn.add(drawn);
+    canvas->update(drawn.translated(-view.scrollX, -view.scrollY));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(canvas->painted.contains(QRect(0, 0, 100, 80)));
-    EXPECT_EQ(shownView(), workingView().convertToFormat(shownView().format()));
+    ASSERT_EQ(shownView(), workingView().convertToFormat(shownView().format()));
+    canvas->painted = QRegion();
+
+    const QRect putBack = clearOverlays(surfaces);
+    EXPECT_TRUE(putBack.contains(drawn));
+    canvas->update(putBack.translated(-view.scrollX, -view.scrollY));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(canvas->painted.contains(drawn.translated(-view.scrollX, -view.scrollY)));
+    EXPECT_EQ(workingView(), bare);
+    EXPECT_EQ(shownView(), bare.convertToFormat(shownView().format()));
 }
 
 }  // namespace
