@@ -52,10 +52,12 @@ void drawStrokes(QImage& target, const std::vector<OverlayStroke>& strokes,
 using RepaintRequest = std::function<void(const QRect& viewArea)>;
 
 // Draws trips and whole routes on the working surface in map coordinates, notes each line and
-// square in the surfaces' strokes, and asks the map view to repaint the rectangle it drew on, so
-// that the drawing shows at once; drawings accumulate until clearOverlays. The view supplies the
-// trip's two points, the scroll offsets and the zoom. Without a repaint request (nullptr: no
-// window shows the surface) it only draws.
+// square in the surfaces' strokes and the tiles it touched in their drawn area, and asks the map
+// view to repaint the rectangle it drew on, so that the drawing shows at once; drawings
+// accumulate until clearOverlays. The first line or square that covers pixels gives the working
+// surface its own (drawingSurface); one that covers none leaves it sharing the clean surface's.
+// The view supplies the trip's two points, the scroll offsets and the zoom. Without a repaint
+// request (nullptr: no window shows the surface) it only draws.
 class OverlayDrawer {
 public:
     OverlayDrawer(const routes::RouteTable& routes, MapSurfaces& surfaces, const MapViewState& view,

@@ -697,9 +697,13 @@ TEST_F(MapWindowTest, ListHoldsTheSlotsInOrder) {
 }
 
 TEST_F(MapWindowTest, ChosenTripIsDrawnAloneWithItsWholeRoute) {
-    leftClick(QPoint(100, 106));
-    leftClick(QPoint(700, 106));
     const MapSurfaces& surfaces = window->surfaces();
+    // Until a trip is drawn the working surface is the clean one, its pixels shared.
+    EXPECT_EQ(surfaces.working.constBits(), surfaces.clean.constBits());
+    leftClick(QPoint(100, 106));
+    EXPECT_EQ(surfaces.working.constBits(), surfaces.clean.constBits()) << "only the start";
+    leftClick(QPoint(700, 106));
+    EXPECT_NE(surfaces.working.constBits(), surfaces.clean.constBits()) << "the trips drawn";
     // Both shown trips are drawn, rides only.
     EXPECT_TRUE(drawnIn(surfaces, band(100)));
     EXPECT_TRUE(drawnIn(surfaces, band(112)));
